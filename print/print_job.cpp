@@ -2,22 +2,29 @@
 
 #include <cups/cups.h>
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLibrary>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
 
 #include "picture/draw.h"
+#include "print/pdf_catalogue.h"
 #include "print/progress_window.h"
 
 namespace tovalin::print {
@@ -49,6 +56,29 @@ private:
 };
 
 constexpr double kUnitsPerInch = 254;  // tenths of a millimetre
+
+// How Qt's CUPS print engine takes the options of a job: a string list of
+// names and values under this engine property, which its print dialog
+// fills (page set, pages per sheet, the printer's own options) and which
+// goes to CUPS with the job. The key is Qt's own (its CUPS support has used
+// it since Qt 5); the print tests read the options back from the jobs CUPS
+// received, so a Qt that stopped passing them would fail there. Setting
+// them on the engine keeps the rest of Qt's job as it is: the dialog, the
+// printer of the run, copies, paper and the PDF that CUPS is given.
+constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+
+void set_option(QStringList& options, JobOption option) {
+    const QString name = latin1(option.name), value = latin1(option.value);
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
+        if (options[i] == name) {
+            options[i + 1] = value;
+            return;
+        }
+    }
+    options << name << value;
+}
 
 int to_pixels(std::int32_t units, double dpi) { return static_cast<int>(std::lround(units * dpi / kUnitsPerInch)); }
 
@@ -113,6 +143,14 @@ picture::Scaling print_scaling() {
 
 }  // namespace
 
+QStringList with_true_size_options(QStringList options, bool portrait) {
+    // A list of odd length has lost its pairing; its last name goes.
+    if (options.size() % 2) options.removeLast();
+    for (const JobOption& option : kTrueSizeOptions) set_option(options, option);
+    if (portrait) set_option(options, kPortraitOption);
+    return options;
+}
+
 QRect device_rect(PageRect r, double dpi_x, double dpi_y) {
     return {to_pixels(r.x, dpi_x), to_pixels(r.y, dpi_y), to_pixels(r.w, dpi_x), to_pixels(r.h, dpi_y)};
 }
@@ -129,18 +167,37 @@ picture::Size embedded_size(picture::Size natural, PageRect r) {
 
 // ---- PrintJob ----
 
-PrintJob::PrintJob(std::unique_ptr<QPrinter> printer, QString destination, QWidget* parent)
-    : printer_(std::move(printer)), destination_(std::move(destination)), parent_(parent) {}
+PrintJob::PrintJob(std::unique_ptr<QPrinter> printer, QString output_file, QString destination, QWidget* parent)
+    : printer_(std::move(printer)),
+      output_file_(std::move(output_file)),
+      destination_(std::move(destination)),
+      parent_(parent) {}
 
 PrintJob::~PrintJob() { close(); }
+
+QPagedPaintDevice& PrintJob::device() const {
+    if (writer_) return *writer_;
+    return *printer_;
+}
 
 bool PrintJob::open() {
     if (open_ || opened_once_) return false;
     opened_once_ = true;
     progress_ = std::make_unique<ProgressWindow>(printer_->docName(), destination_, [this] { close(); }, parent_);
     progress_->show();
+    if (!output_file_.isEmpty()) {
+        // The file's document is made in memory, where writing cannot fail
+        // halfway, with the page, resolution and name the printer has.
+        document_ = std::make_unique<QBuffer>();
+        document_->open(QIODevice::WriteOnly);
+        writer_ = std::make_unique<QPdfWriter>(document_.get());
+        writer_->setPageLayout(printer_->pageLayout());
+        writer_->setResolution(printer_->resolution());
+        writer_->setTitle(printer_->docName());
+        writer_->setCreator(printer_->creator());
+    }
     painter_ = std::make_unique<QPainter>();
-    if (!painter_->begin(printer_.get())) {
+    if (!painter_->begin(&device())) {
         progress_->hide();
         return false;
     }
@@ -152,7 +209,8 @@ bool PrintJob::open() {
 }
 
 QRect PrintJob::device_rect(PageRect r) const {
-    return print::device_rect(r, printer_->logicalDpiX(), printer_->logicalDpiY());
+    const QPagedPaintDevice& d = device();
+    return print::device_rect(r, d.logicalDpiX(), d.logicalDpiY());
 }
 
 void PrintJob::draw(picture::Bitmap bitmap, PageRect r) {
@@ -174,8 +232,27 @@ void PrintJob::close() {
     if (open_) {
         open_ = false;
         painter_->end();
+        if (writer_) write_output_file();
     }
     if (progress_) progress_->hide();
+}
+
+// The file takes its name only once it is complete and on the disk (QSaveFile
+// writes a temporary file beside it, syncs it and renames it over the name):
+// a full disk, a folder that went or turned read-only leave no cut-off file
+// behind, and a file of that name that was there stays as it was.
+void PrintJob::write_output_file() {
+    writer_.reset();
+    const QByteArray document = document_->data();
+    document_.reset();
+    const CatalogueResult marked = printed_without_scaling(document);
+    if (!marked.failure.isEmpty()) {
+        file_failure_ = marked.failure;
+        return;
+    }
+    QSaveFile file(output_file_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(marked.pdf) != marked.pdf.size() || !file.commit())
+        file_failure_ = file.errorString();
 }
 
 // ---- Printer ----
@@ -211,14 +288,17 @@ bool Printer::begin(QWidget* parent) {
     const bool to_file = printer->outputFormat() == QPrinter::PdfFormat;
     choice_ = {to_file ? QString() : printer->printerName(), to_file, std::max(1, printer->copyCount())};
 
-    QString destination;
+    QString destination, output_file;
     if (to_file) {
-        const QString path = ask_output_file(parent);
-        if (path.isEmpty()) return false;
-        printer->setOutputFileName(path);
-        destination = QFileInfo(path).fileName();
+        output_file = ask_output_file(parent);
+        if (output_file.isEmpty()) return false;
+        destination = QFileInfo(output_file).fileName();
     } else {
         destination = QStringLiteral("%1 上的 %2").arg(printer->printerName(), port_of(printer->printerName()));
+        QPrintEngine* engine = printer->printEngine();
+        engine->setProperty(kCupsOptions,
+                            with_true_size_options(engine->property(kCupsOptions).toStringList(),
+                                                   printer->pageLayout().orientation() == QPageLayout::Portrait));
     }
 
     // The page's origin is the top-left corner of the printable area: the
@@ -227,14 +307,24 @@ bool Printer::begin(QWidget* parent) {
     const QPageLayout layout = printer->pageLayout();
     printer->setPageMargins(layout.minimumMargins(), layout.units());
 
-    job_ = std::make_unique<PrintJob>(std::move(printer), destination, parent);
+    parent_ = parent;
+    job_ = std::make_unique<PrintJob>(std::move(printer), output_file, destination, parent);
     return job_->open();
 }
 
 void Printer::end() {
     if (!job_) return;
     job_->close();
-    job_.reset();
+    const std::unique_ptr<PrintJob> job = std::move(job_);
+    if (const auto& failure = job->file_failure()) {
+        // The job's own file: it is gone (or was never written), and the
+        // user chose it a moment ago, so this one failure is said.
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("打印到文件"),
+                        QStringLiteral("无法写入打印输出文件“%1”：%2")
+                            .arg(QDir::toNativeSeparators(job->output_file()), *failure),
+                        QMessageBox::Ok, parent_);
+        box.exec();
+    }
 }
 
 // ---- the print command ----

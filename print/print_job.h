@@ -3,16 +3,24 @@
 // of one print command, and the command itself that a print button runs.
 #pragma once
 
+#include <QByteArray>
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
+#include <array>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "picture/picture.h"
 #include "print/page_layout.h"
 #include "slots/slot_model.h"
 
+class QBuffer;
+class QPagedPaintDevice;
 class QPainter;
+class QPdfWriter;
 class QPrinter;
 class QWidget;
 
@@ -31,6 +39,38 @@ struct PrinterChoice {
     bool to_file = false;  // the dialog's "Print to File" entry was the one accepted
     int copies = 1;
 };
+
+// One option of a job on a printer, named as the print system (CUPS/IPP)
+// names it.
+struct JobOption {
+    std::string_view name, value;
+};
+
+// What every job on a printer asks for, whatever the queue's own defaults
+// say. A queue can be set up (by an administrator, a desktop's printer
+// settings, or the printer's own defaults) to fit every page into its
+// printable area, to put two pages on a sheet, to mirror or to scale them;
+// any of these prints a card at the wrong size or in the wrong place, with
+// no sign that anything went wrong. The page is drawn at true size from the
+// printable area, so it is asked for exactly as drawn. Everything else
+// (paper, colour, duplex, copies) stays the printer's or the dialog's.
+inline constexpr std::array<JobOption, 6> kTrueSizeOptions{{
+    {"fit-to-page", "false"},
+    {"print-scaling", "none"},
+    {"number-up", "1"},
+    {"page-border", "none"},
+    {"mirror", "false"},
+    {"scaling", "100"},
+}};
+// Asked for as well when the page is portrait, which it is unless the user
+// turned it in the dialog (then Qt asks for landscape itself): a queue whose
+// default is another orientation would turn the page.
+inline constexpr JobOption kPortraitOption{"orientation-requested", "3"};
+
+// The job's CUPS options as Qt keeps them (name, value, name, value, ...)
+// with the options above set, replacing whatever the dialog or anything
+// else had put there under the same names.
+QStringList with_true_size_options(QStringList options, bool portrait);
 
 // Tenths of a millimetre to device pixels at `dpi`, rounded to the nearest
 // pixel. The point and the size are converted separately at the same scale,
@@ -60,15 +100,21 @@ picture::Size embed_target(PageRect r);
 //   closed  no painter on a printer and no progress window shown. A job is
 //           closed before Printer::begin succeeds, after a begin that was
 //           cancelled or failed, and after end() or "中止打印".
-//   open    the painter is active on the printer, which means the document
-//           and its only page are started, and the progress window is shown
-//           (the program's other windows take no input meanwhile).
+//   open    the painter is active on the printer (or on the document made
+//           for the output file), which means the document and its only
+//           page are started, and the progress window is shown (the
+//           program's other windows take no input meanwhile).
 //   closed --open()--> open --close() or "中止打印"--> closed; a job never
 //   opens twice. Drawing while closed does nothing; closing while closed
 //   does nothing.
+//
+// A job that prints to a file makes its document in memory and writes the
+// file when it closes: whole under the chosen name, or not at all.
 class PrintJob {
 public:
-    PrintJob(std::unique_ptr<QPrinter> printer, QString destination, QWidget* parent);
+    // `output_file`: the file chosen for the printer's output; empty when
+    // the job goes to the printer itself.
+    PrintJob(std::unique_ptr<QPrinter> printer, QString output_file, QString destination, QWidget* parent);
     ~PrintJob();
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
@@ -88,13 +134,23 @@ public:
     void draw(picture::Bitmap bitmap, PageRect r);
 
     // Ends the page and the document (the spooler takes it, or the file is
-    // complete) and closes the progress window.
+    // written) and closes the progress window.
     void close();
 
-    const QPrinter& printer() const { return *printer_; }
+    // Once closed: why the output file could not be written, if it could
+    // not. None for a job on a printer, whose spooler reports its own.
+    const std::optional<QString>& file_failure() const { return file_failure_; }
+    const QString& output_file() const { return output_file_; }
 
 private:
+    QPagedPaintDevice& device() const;
+    void write_output_file();
+
     std::unique_ptr<QPrinter> printer_;
+    QString output_file_;
+    // The output file's document while it is made.
+    std::unique_ptr<QBuffer> document_;
+    std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
     QString destination_;
     QPointer<QWidget> parent_;
@@ -104,6 +160,7 @@ private:
     std::unique_ptr<ProgressWindow> progress_;
     bool open_ = false;
     bool opened_once_ = false;
+    std::optional<QString> file_failure_;
 };
 
 // 打印机1: the main window's printer object. It holds the printer choice of
@@ -129,7 +186,9 @@ public:
     bool is_open() const { return job_ && job_->is_open(); }
     // The open job, or none.
     PrintJob* job() { return is_open() ? job_.get() : nullptr; }
-    // Closes the job if it is open and lets it go.
+    // Closes the job if it is open and lets it go. An output file that
+    // could not be written is said once, in a message box over the window
+    // the dialogs were modal over.
     void end();
 
     const PrinterChoice& choice() const { return choice_; }
@@ -138,6 +197,7 @@ private:
     QString job_name_;
     PrinterChoice choice_;
     std::unique_ptr<PrintJob> job_;
+    QPointer<QWidget> parent_;
 };
 
 // The whole print command of one print button: job name, begin, then the

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,8 +26,12 @@ std::vector<Job> completed_jobs(const std::string& queue, std::size_t at_least);
 // it), in the spool folder `spool`.
 std::filesystem::path spooled_document(const std::filesystem::path& spool, int job_id);
 
-// The printable area's offset from the sheet's corner on A4, in mm, as the
-// PPD states it.
+// The attributes of a job as the scheduler keeps them, by name, each value
+// as CUPS spells it (true, none, 1, portrait, ...).
+std::map<std::string, std::string> job_attributes(int job_id);
+
+// The printable area's offset from the sheet's corner, in mm, on the
+// queue's own paper (its PPD's default page size), as the PPD states it.
 std::pair<double, double> printable_offset(const std::filesystem::path& ppd);
 
 }  // namespace tovalin::test

@@ -122,7 +122,28 @@ void choose_file(QFileDialog* dialog, const std::filesystem::path& file) {
         name->setText(QString::fromStdString(file.filename().string()));
 }
 
+namespace {
+
+// A PostScript printer's output (what a PostScript queue writes) rather
+// than a PDF: Ghostscript reads it.
+bool is_postscript(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char magic[2] = {};
+    in.read(magic, 2);
+    return magic[0] == '%' && magic[1] == '!';
+}
+
+const std::string kGhostscript = "gs -q -dSAFER -dBATCH -dNOPAUSE ";
+
+}  // namespace
+
 int pdf_pages(const std::filesystem::path& pdf) {
+    if (is_postscript(pdf)) {
+        std::istringstream boxes(run(kGhostscript + "-sDEVICE=bbox " + quoted(pdf.string()) + " 2>&1"));
+        int pages = 0;
+        for (std::string line; std::getline(boxes, line);) pages += line.rfind("%%BoundingBox:", 0) == 0;
+        return pages;
+    }
     std::istringstream info(run("pdfinfo " + quoted(pdf.string())));
     for (std::string line; std::getline(info, line);)
         if (line.rfind("Pages:", 0) == 0) return std::atoi(line.c_str() + 6);
@@ -131,9 +152,14 @@ int pdf_pages(const std::filesystem::path& pdf) {
 
 Raster rasterise(const std::filesystem::path& pdf) {
     const std::filesystem::path prefix = pdf.parent_path() / (pdf.stem().string() + "-raster");
-    run("pdftoppm -r " + std::to_string(kRasterDpi) + " -f 1 -l 1 -singlefile " + quoted(pdf.string()) + " " +
-        quoted(prefix.string()));
     const std::filesystem::path ppm = prefix.string() + ".ppm";
+    if (is_postscript(pdf)) {
+        run(kGhostscript + "-sDEVICE=ppmraw -r" + std::to_string(kRasterDpi) + " -dFirstPage=1 -dLastPage=1 -sOutputFile=" +
+            quoted(ppm.string()) + " " + quoted(pdf.string()));
+    } else {
+        run("pdftoppm -r " + std::to_string(kRasterDpi) + " -f 1 -l 1 -singlefile " + quoted(pdf.string()) + " " +
+            quoted(prefix.string()));
+    }
     std::ifstream in(ppm, std::ios::binary);
     std::string magic;
     int maxval = 0;
@@ -141,7 +167,7 @@ Raster rasterise(const std::filesystem::path& pdf) {
     in >> magic >> r.width >> r.height >> maxval;
     in.get();
     if (magic != "P6" || maxval != 255 || r.width <= 0 || r.height <= 0) {
-        ADD_FAILURE() << "pdftoppm wrote no 8-bit PPM for " << pdf;
+        ADD_FAILURE() << "no 8-bit PPM was made of " << pdf;
         return {};
     }
     r.rgb.resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height) * 3);

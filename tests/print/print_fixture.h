@@ -86,6 +86,7 @@ struct Raster {
 
 inline constexpr int kRasterDpi = 600;
 
+// A PDF, or a PostScript printer's output.
 int pdf_pages(const std::filesystem::path& pdf);
 // The first page at kRasterDpi.
 Raster rasterise(const std::filesystem::path& pdf);
@@ -116,6 +117,8 @@ Expected expected_box(print::PageRect r, double offset_x_mm, double offset_y_mm)
 // belongs, and whether every edge lies within one raster pixel.
 double edge_error_mm(const Box& box, const Expected& expected);
 inline constexpr double kOnePixelMm = 25.4 / kRasterDpi;
+// How far a printed edge may lie from where the layout puts it.
+inline constexpr double kTrueSizeToleranceMm = 0.03;
 
 // A slot model that lets a test act while the print command reads a slot.
 class WatchedBoard : public slots::SlotBoard {

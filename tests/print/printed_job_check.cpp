@@ -3,10 +3,12 @@
 // clicked a print button, measured on paper.
 //   printed_job_check QUEUE JOBS cards|household COPIES [SLOT=RRGGBB]...
 // QUEUE must have completed JOBS jobs; the last one is the one checked: its
-// title, its document of one page in which every SLOT (0 top, 1 middle,
-// 2 bottom) holds a picture of that colour at its true size from the
-// printable area's corner and nothing else is drawn, and the queue's output
-// of COPIES pages.
+// title, the options it asked CUPS for, its document of one page and the
+// queue's output of COPIES pages, in both of which every SLOT (0 top,
+// 1 middle, 2 bottom) holds a picture of that colour at its true size from
+// the printable area's corner of the queue's paper and nothing else is
+// drawn.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +18,7 @@
 
 #include "cups_fixture.h"
 #include "print/page_layout.h"
+#include "print/print_job.h"
 #include "print_fixture.h"
 
 namespace tovalin::test {
@@ -52,6 +55,30 @@ bool parse(int argc, char** argv) {
     return args.jobs > 0 && args.layout && args.copies > 0;
 }
 
+// Where the pictures of `page` landed, against the layout from the
+// printable area's corner; the largest edge error in mm.
+double measure(const Raster& page, std::pair<double, double> offset) {
+    double worst = 0;
+    long long coloured = 0;
+    for (const Fill& f : args.fills) {
+        SCOPED_TRACE(f.slot);
+        const auto box = find_colour(page, f.colour);
+        if (!box) {
+            ADD_FAILURE() << "the picture of slot " << f.slot << " is not on the page";
+            continue;
+        }
+        const double error = edge_error_mm(*box, expected_box((*args.layout)[f.slot], offset.first, offset.second));
+        EXPECT_LE(error, kTrueSizeToleranceMm);
+        EXPECT_GE(box->count, box->area() * 999 / 1000) << "the rectangle is not filled";
+        worst = std::max(worst, error);
+        coloured += box->count;
+    }
+    const auto white = find_colour(page, {255, 255, 255}, 0);
+    EXPECT_TRUE(white && white->count + coloured >= static_cast<long long>(page.width) * page.height * 998 / 1000)
+        << "something else is on the page (a border?)";
+    return worst;
+}
+
 TEST(PrintedByTheProgram, TheJobIsTitledAndItsPicturesLandAtTrueSize) {
     const char* spool = std::getenv("WITH_CUPSD_SPOOL");
     const char* server = std::getenv("WITH_CUPSD_DIR");
@@ -63,30 +90,34 @@ TEST(PrintedByTheProgram, TheJobIsTitledAndItsPicturesLandAtTrueSize) {
     const Job& job = jobs.back();
     EXPECT_EQ(job.title, "打印");
 
-    const auto document = spooled_document(spool, job.id);
-    ASSERT_EQ(pdf_pages(document), 1);
-    EXPECT_EQ(pdf_pages(std::filesystem::path(out) / (args.queue + ".pdf")), args.copies);
-
-    const auto offset = printable_offset(std::filesystem::path(server) / "ppd" / (args.queue + ".ppd"));
-    const Raster page = rasterise(document);
-    double worst = 0;
-    long long coloured = 0;
-    for (const Fill& f : args.fills) {
-        SCOPED_TRACE(f.slot);
-        const auto box = find_colour(page, f.colour);
-        ASSERT_TRUE(box) << "the picture of slot " << f.slot << " is not on the page";
-        const double error = edge_error_mm(*box, expected_box((*args.layout)[f.slot], offset.first, offset.second));
-        EXPECT_LE(error, kOnePixelMm);
-        EXPECT_GE(box->count, box->area() * 999 / 1000) << "the rectangle is not filled";
-        worst = std::max(worst, error);
-        coloured += box->count;
+    // The job asked for the page as drawn, whatever the queue's defaults.
+    const auto attributes = job_attributes(job.id);
+    for (const print::JobOption& option : print::kTrueSizeOptions) {
+        const std::string name(option.name);
+        EXPECT_EQ(attributes.count(name) ? attributes.at(name) : "(not sent)", std::string(option.value)) << name;
     }
-    const auto white = find_colour(page, {255, 255, 255}, 0);
-    ASSERT_TRUE(white);
-    EXPECT_GE(white->count + coloured, static_cast<long long>(page.width) * page.height * 998 / 1000)
-        << "something else was drawn";
+    EXPECT_EQ(attributes.count("orientation-requested") ? attributes.at("orientation-requested") : "(not sent)",
+              ippEnumString("orientation-requested", std::atoi(std::string(print::kPortraitOption.value).c_str())));
+
+    // What the program handed over, and the page the queue made of it (for
+    // a PostScript printer, Ghostscript's rendering of its PostScript).
+    const auto document = spooled_document(spool, job.id);
+    const auto output = std::filesystem::path(out) / (args.queue + ".pdf");
+    ASSERT_EQ(pdf_pages(document), 1);
+    EXPECT_EQ(pdf_pages(output), args.copies);
+    const auto offset = printable_offset(std::filesystem::path(server) / "ppd" / (args.queue + ".ppd"));
+    double submitted = 0, printed = 0;
+    {
+        SCOPED_TRACE("as submitted");
+        submitted = measure(rasterise(document), offset);
+    }
+    {
+        SCOPED_TRACE("out of the queue");
+        printed = measure(rasterise(output), offset);
+    }
     std::cout << "job " << job.id << " on " << args.queue << ": printable area offset " << offset.first << " x "
-              << offset.second << " mm, largest edge error " << worst << " mm\n";
+              << offset.second << " mm, largest edge error " << submitted << " mm as submitted, " << printed
+              << " mm out of the queue\n";
 }
 
 }  // namespace
