@@ -173,6 +173,13 @@ TEST_F(ThroughCups, PrintingToAFileBesideInstalledPrintersHasNoBorder) {
     }
     std::cout << "largest edge error printing to a file beside printers: " << measure_cards(out, {0, 0}) << " mm\n";
 
+    // The file printed later on a queue with a border: the cards stay where
+    // the file has them, from the sheet's corner.
+    ASSERT_EQ(std::system(("lp -d " + kDefaultQueue.toStdString() + " " + quoted(out.string()) + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(completed_jobs(kDefaultQueue, 1).size(), 1u);
+    std::cout << "largest edge error of the file printed again on a queue with a border: "
+              << measure_cards(queue_output(kDefaultQueue), {0, 0}) << " mm\n";
+
     // The file is the choice of the run until another is made.
     ModalAnswers answers;
     answers.then<QPrintDialog>([](QPrintDialog* d) {

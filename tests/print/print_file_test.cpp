@@ -78,6 +78,8 @@ TEST(PrintToFile, EveryPictureLandsAtTrueSizeWhereTheLayoutPutsIt) {
         print_into(printer, board, row.group, out);
 
         ASSERT_EQ(pdf_pages(out), 1);
+        // A viewer's print dialog opens on this file at 100 %.
+        EXPECT_EQ(viewer_print_scaling(out), "/None");
         const Raster page = rasterise(out);
         // A4 as the PDF has it, 595 x 842 pt, at 600 dpi.
         EXPECT_EQ(page.width, 4959);

@@ -125,7 +125,7 @@ void choose_file(QFileDialog* dialog, const std::filesystem::path& file) {
 namespace {
 
 // A PostScript printer's output (what a PostScript queue writes) rather
-// than a PDF: Ghostscript reads it.
+// than a PDF.
 bool is_postscript(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     char magic[2] = {};
@@ -133,33 +133,57 @@ bool is_postscript(const std::filesystem::path& file) {
     return magic[0] == '%' && magic[1] == '!';
 }
 
-const std::string kGhostscript = "gs -q -dSAFER -dBATCH -dNOPAUSE ";
+// The file as a PDF: PostScript goes through Ghostscript's PDF writer,
+// which keeps every picture where the PostScript puts it.
+std::filesystem::path as_pdf(const std::filesystem::path& file) {
+    if (!is_postscript(file)) return file;
+    const std::filesystem::path pdf = file.parent_path() / (file.filename().string() + ".gs.pdf");
+    run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=" + quoted(pdf.string()) + " " +
+        quoted(file.string()));
+    return pdf;
+}
 
 }  // namespace
 
 int pdf_pages(const std::filesystem::path& pdf) {
-    if (is_postscript(pdf)) {
-        std::istringstream boxes(run(kGhostscript + "-sDEVICE=bbox " + quoted(pdf.string()) + " 2>&1"));
-        int pages = 0;
-        for (std::string line; std::getline(boxes, line);) pages += line.rfind("%%BoundingBox:", 0) == 0;
-        return pages;
-    }
-    std::istringstream info(run("pdfinfo " + quoted(pdf.string())));
+    std::istringstream info(run("pdfinfo " + quoted(as_pdf(pdf).string())));
     for (std::string line; std::getline(info, line);)
         if (line.rfind("Pages:", 0) == 0) return std::atoi(line.c_str() + 6);
     return -1;
 }
 
-Raster rasterise(const std::filesystem::path& pdf) {
+std::string viewer_print_scaling(const std::filesystem::path& pdf) {
+    // An object by number, or the trailer, as qpdf shows it.
+    auto object = [&](const std::string& which) {
+        return run("qpdf --show-object=" + which + " " + quoted(pdf.string()) + " 2>&1");
+    };
+    // The number of the object that `key` refers to in `dictionary`, if it
+    // is a reference ("/Key 12 0 R").
+    auto reference = [](const std::string& dictionary, const std::string& key) -> std::string {
+        const auto at = dictionary.find(key + " ");
+        if (at == std::string::npos) return {};
+        std::istringstream in(dictionary.substr(at + key.size()));
+        std::string number, generation, r;
+        in >> number >> generation >> r;
+        return r.rfind('R', 0) == 0 ? number : std::string();
+    };
+    const std::string root = object(reference(object("trailer"), "/Root"));
+    std::string preferences = root;
+    if (const std::string n = reference(root, "/ViewerPreferences"); !n.empty()) preferences = object(n);
+    const auto at = preferences.find("/PrintScaling ");
+    if (at == std::string::npos) return {};
+    std::istringstream in(preferences.substr(at + 14));
+    std::string value;
+    in >> value;
+    return value.substr(0, value.find_first_of(">/", 1));
+}
+
+Raster rasterise(const std::filesystem::path& file) {
+    const std::filesystem::path pdf = as_pdf(file);
     const std::filesystem::path prefix = pdf.parent_path() / (pdf.stem().string() + "-raster");
     const std::filesystem::path ppm = prefix.string() + ".ppm";
-    if (is_postscript(pdf)) {
-        run(kGhostscript + "-sDEVICE=ppmraw -r" + std::to_string(kRasterDpi) + " -dFirstPage=1 -dLastPage=1 -sOutputFile=" +
-            quoted(ppm.string()) + " " + quoted(pdf.string()));
-    } else {
-        run("pdftoppm -r " + std::to_string(kRasterDpi) + " -f 1 -l 1 -singlefile " + quoted(pdf.string()) + " " +
-            quoted(prefix.string()));
-    }
+    run("pdftoppm -r " + std::to_string(kRasterDpi) + " -f 1 -l 1 -singlefile " + quoted(pdf.string()) + " " +
+        quoted(prefix.string()));
     std::ifstream in(ppm, std::ios::binary);
     std::string magic;
     int maxval = 0;
@@ -167,7 +191,7 @@ Raster rasterise(const std::filesystem::path& pdf) {
     in >> magic >> r.width >> r.height >> maxval;
     in.get();
     if (magic != "P6" || maxval != 255 || r.width <= 0 || r.height <= 0) {
-        ADD_FAILURE() << "no 8-bit PPM was made of " << pdf;
+        ADD_FAILURE() << "pdftoppm wrote no 8-bit PPM for " << pdf;
         return {};
     }
     r.rgb.resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height) * 3);
@@ -212,6 +236,19 @@ double edge_error_mm(const Box& box, const Expected& e) {
     if (std::getenv("PRINT_TEST_DEBUG"))
         std::printf("box %d %d %d %d expected %.2f %.2f %.2f %.2f\n", box.left, box.top, box.right, box.bottom, e.left,
                     e.top, e.right, e.bottom);
+    return worst * 25.4 / kRasterDpi;
+}
+
+double edge_mismatch_mm(const Box& box, const Expected& e, int page_width, int page_height) {
+    // How far `edge` lies outside the painted pixel [first, first + 1).
+    auto outside = [](double edge, int first) { return std::max({0.0, first - edge, edge - (first + 1)}); };
+    // A rectangle that runs off the sheet ends at the sheet's edge.
+    const double right = std::min(e.right, double(page_width)), bottom = std::min(e.bottom, double(page_height));
+    const double worst = std::max({outside(e.left, box.left), outside(e.top, box.top), outside(right, box.right - 1),
+                                   outside(bottom, box.bottom - 1)});
+    if (std::getenv("PRINT_TEST_DEBUG"))
+        std::printf("box %d %d %d %d expected %.2f %.2f %.2f %.2f\n", box.left, box.top, box.right, box.bottom, e.left,
+                    e.top, right, bottom);
     return worst * 25.4 / kRasterDpi;
 }
 

@@ -88,6 +88,10 @@ inline constexpr int kRasterDpi = 600;
 
 // A PDF, or a PostScript printer's output.
 int pdf_pages(const std::filesystem::path& pdf);
+// The print scaling a PDF's catalogue asks a viewer's print dialog for
+// (/ViewerPreferences /PrintScaling: "/None", "/AppDefault"), as qpdf reads
+// it; empty when it asks for none.
+std::string viewer_print_scaling(const std::filesystem::path& pdf);
 // The first page at kRasterDpi.
 Raster rasterise(const std::filesystem::path& pdf);
 
@@ -116,6 +120,16 @@ Expected expected_box(print::PageRect r, double offset_x_mm, double offset_y_mm)
 // The largest distance in millimetres between a measured edge and where it
 // belongs, and whether every edge lies within one raster pixel.
 double edge_error_mm(const Box& box, const Expected& expected);
+
+// How far, in millimetres, the edges where they belong lie from the pixels
+// painted for them: zero when each edge falls inside the outermost painted
+// pixel on its side (pdftoppm paints every pixel that a picture touches).
+// Unlike edge_error_mm's estimate from the pixels' middles, which alone may
+// be half a pixel (0.021 mm) off, this is the distance to the nearest edge
+// the page can have: the measure of a tolerance finer than a pixel. An
+// edge beyond the sheet (a rectangle that runs off a paper smaller than A4)
+// belongs at the sheet's edge.
+double edge_mismatch_mm(const Box& box, const Expected& expected, int page_width, int page_height);
 inline constexpr double kOnePixelMm = 25.4 / kRasterDpi;
 // How far a printed edge may lie from where the layout puts it.
 inline constexpr double kTrueSizeToleranceMm = 0.03;

@@ -56,7 +56,8 @@ bool parse(int argc, char** argv) {
 }
 
 // Where the pictures of `page` landed, against the layout from the
-// printable area's corner; the largest edge error in mm.
+// printable area's corner: how far the furthest edge lies from the pixels
+// painted for it, in mm.
 double measure(const Raster& page, std::pair<double, double> offset) {
     double worst = 0;
     long long coloured = 0;
@@ -67,7 +68,8 @@ double measure(const Raster& page, std::pair<double, double> offset) {
             ADD_FAILURE() << "the picture of slot " << f.slot << " is not on the page";
             continue;
         }
-        const double error = edge_error_mm(*box, expected_box((*args.layout)[f.slot], offset.first, offset.second));
+        const double error = edge_mismatch_mm(
+            *box, expected_box((*args.layout)[f.slot], offset.first, offset.second), page.width, page.height);
         EXPECT_LE(error, kTrueSizeToleranceMm);
         EXPECT_GE(box->count, box->area() * 999 / 1000) << "the rectangle is not filled";
         worst = std::max(worst, error);
@@ -100,7 +102,7 @@ TEST(PrintedByTheProgram, TheJobIsTitledAndItsPicturesLandAtTrueSize) {
               ippEnumString("orientation-requested", std::atoi(std::string(print::kPortraitOption.value).c_str())));
 
     // What the program handed over, and the page the queue made of it (for
-    // a PostScript printer, Ghostscript's rendering of its PostScript).
+    // a PostScript printer, its PostScript made a PDF by Ghostscript).
     const auto document = spooled_document(spool, job.id);
     const auto output = std::filesystem::path(out) / (args.queue + ".pdf");
     ASSERT_EQ(pdf_pages(document), 1);
@@ -116,8 +118,8 @@ TEST(PrintedByTheProgram, TheJobIsTitledAndItsPicturesLandAtTrueSize) {
         printed = measure(rasterise(output), offset);
     }
     std::cout << "job " << job.id << " on " << args.queue << ": printable area offset " << offset.first << " x "
-              << offset.second << " mm, largest edge error " << submitted << " mm as submitted, " << printed
-              << " mm out of the queue\n";
+              << offset.second << " mm; every edge within " << submitted << " mm of where it belongs as submitted, "
+              << printed << " mm out of the queue\n";
 }
 
 }  // namespace
