@@ -18,14 +18,16 @@
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
 
 #include "picture/draw.h"
 #include "print/pdf_catalogue.h"
 #include "print/progress_window.h"
+#include "print/whole_file.h"
 
 namespace tovalin::print {
 
@@ -36,22 +38,34 @@ namespace {
 // that takes page ranges turns "Pages" on when it is chosen. The range
 // choices are taken away whenever the dialog is shown and whenever another
 // printer is chosen, since Qt sets its widgets up again then.
+//
+// Its own output file goes too: with "Print to File (PDF)" chosen, Qt shows
+// a path (~/<job name>.pdf), creates and removes that file on OK to see
+// whether it can write there, and asks about replacing it if it exists,
+// although the file the program writes is the one chosen afterwards in its
+// save dialog. Qt checks the path only while its field is enabled.
 class OnePageDialog : public QPrintDialog {
 public:
     OnePageDialog(QPrinter* printer, QWidget* parent) : QPrintDialog(printer, parent) {
         // Connected after Qt's own handler, so it runs after it.
         if (auto* printers = findChild<QComboBox*>(QStringLiteral("printers")))
-            connect(printers, &QComboBox::currentIndexChanged, this, [this] { take_page_choices_away(); });
+            connect(printers, &QComboBox::currentIndexChanged, this, [this] { take_choices_away(); });
     }
     void setVisible(bool visible) override {
         QPrintDialog::setVisible(visible);
-        if (visible) take_page_choices_away();
+        if (visible) take_choices_away();
     }
 
 private:
-    void take_page_choices_away() {
+    void take_choices_away() {
         for (const char* name : {"printRange", "pagesRadioButton", "printSelection", "printCurrentPage"})
             if (auto* choice = findChild<QWidget*>(QString::fromLatin1(name))) choice->setEnabled(false);
+        for (const char* name : {"lOutput", "filename", "fileBrowser"}) {
+            if (auto* field = findChild<QWidget*>(QString::fromLatin1(name))) {
+                field->setEnabled(false);
+                field->hide();
+            }
+        }
     }
 };
 
@@ -121,9 +135,23 @@ QString port_of(const QString& printer_name) {
     return port;
 }
 
+// Where the save dialog starts: the user's documents folder, else the home
+// folder. Never the current folder, which is the program's own (installed,
+// a folder nobody may write to).
+QString proposed_folder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
 // The output file when printing to a file; empty when cancelled.
 QString ask_output_file(QWidget* parent) {
-    QFileDialog dialog(parent, QStringLiteral("打印到文件"));
+    // Qt's file dialog keeps its history, last folder and view in the
+    // user's QtProject.conf when it closes, even on Cancel. The program
+    // keeps no settings: Qt's own go to a folder that cannot exist.
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+    QFileDialog dialog(parent, QStringLiteral("打印到文件"), proposed_folder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // "打印输出文件 (*.prn)|*.prn|所有文件 (*.*)|*.*||" in Qt's form. Replacing
@@ -237,10 +265,9 @@ void PrintJob::close() {
     if (progress_) progress_->hide();
 }
 
-// The file takes its name only once it is complete and on the disk (QSaveFile
-// writes a temporary file beside it, syncs it and renames it over the name):
-// a full disk, a folder that went or turned read-only leave no cut-off file
-// behind, and a file of that name that was there stays as it was.
+// The file takes its name only once it is complete and on the disk: a full
+// disk, a folder that went or turned read-only leave no cut-off file behind,
+// and a file of that name that was there stays as it was.
 void PrintJob::write_output_file() {
     writer_.reset();
     const QByteArray document = document_->data();
@@ -250,9 +277,7 @@ void PrintJob::write_output_file() {
         file_failure_ = marked.failure;
         return;
     }
-    QSaveFile file(output_file_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(marked.pdf) != marked.pdf.size() || !file.commit())
-        file_failure_ = file.errorString();
+    file_failure_ = write_whole_file(output_file_, marked.pdf);
 }
 
 // ---- Printer ----

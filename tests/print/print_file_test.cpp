@@ -9,7 +9,13 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "print/print_job.h"
@@ -385,6 +391,174 @@ TEST(PrintToFile, EachDialogStartsFromPortraitWithTheCopiesAcceptedLast) {
         d->reject();
     });
     print::print_group(printer, board, SlotGroup::HouseholdGroup);
+}
+
+}  // namespace
+}  // namespace tovalin::test
+
+namespace tovalin::test {
+namespace {
+
+// Every file under `dir`, as paths relative to it.
+std::set<std::string> files_under(const std::filesystem::path& dir) {
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (!entry.is_directory()) files.insert(std::filesystem::relative(entry.path(), dir).string());
+    return files;
+}
+
+// An environment variable set for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// "Print to File (PDF)" leads to one question for the file, the program's
+// save dialog, which starts in the user's documents folder (else the home
+// folder) and writes nothing but the file chosen there: not the print
+// dialog's own ~/<job name>.pdf, which it would otherwise create, remove
+// and ask about replacing, and not Qt's settings.
+TEST(PrintToFile, TheFileIsAskedForOnceAndProposedWhereTheUserCanWrite) {
+    TempDir home;
+    const ScopedEnv home_env("HOME", home.path().string());
+    const ScopedEnv config_env("XDG_CONFIG_HOME", (home / ".config").string());
+    const std::vector<std::uint8_t> kept{'k', 'e', 'p', 't'};
+    write_file(home / "打印.pdf", kept);
+    slots::SlotBoard board;
+    print::Printer printer;
+    for (const std::string folder : {"", "Documents"}) {
+        SCOPED_TRACE(folder.empty() ? "home" : folder);
+        if (!folder.empty()) std::filesystem::create_directory(home / folder);
+        const auto proposed_folder = folder.empty() ? home.path() : home / folder;
+        ModalAnswers answers;
+        answers
+            .then<QPrintDialog>([](QPrintDialog* d) {
+                choose_print_to_file(d);
+                for (const char* name : {"filename", "fileBrowser"}) {
+                    auto* field = d->findChild<QWidget*>(QString::fromLatin1(name));
+                    ASSERT_TRUE(field) << name;
+                    EXPECT_FALSE(field->isVisibleTo(d)) << name;
+                }
+                d->accept();
+            })
+            .then<QFileDialog>([&](QFileDialog* d) {
+                EXPECT_EQ(d->directory().absolutePath().toStdString(), proposed_folder.string());
+                // Accepted as proposed, as a user would.
+                static_cast<QDialog*>(d)->accept();
+            });
+        print::print_group(printer, board, SlotGroup::CardGroup);
+        EXPECT_TRUE(answers.done());
+        EXPECT_EQ(pdf_pages(proposed_folder / "Output.prn"), 1);
+    }
+    EXPECT_EQ(read_file(home / "打印.pdf"), kept);
+    EXPECT_EQ(files_under(home.path()), (std::set<std::string>{"打印.pdf", "Output.prn", "Documents/Output.prn"}));
+}
+
+// A small file system of the test's own, which it can fill or make
+// read-only; only root can mount one.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::filesystem::path& at) : at_(at) {
+        std::filesystem::create_directories(at_);
+        mounted_ = std::system(("mount -t tmpfs -o size=128k tmpfs " + quoted(at_.string()) + " 2>/dev/null").c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) std::system(("umount " + quoted(at_.string())).c_str());
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    void fill() {
+        std::FILE* f = std::fopen((at_ / "filler").c_str(), "wb");
+        const std::vector<char> block(4096, 'x');
+        while (f && std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+        }
+        if (f) std::fclose(f);
+    }
+    void make_read_only() { std::system(("mount -o remount,ro " + quoted(at_.string())).c_str()); }
+
+private:
+    std::filesystem::path at_;
+    bool mounted_ = false;
+};
+
+// When the output file cannot be written, whether the disk is full or its
+// folder turned read-only after it was chosen, a file of that name is left
+// exactly as it was, nothing else is left behind, the failure is said once
+// over the window the dialogs belonged to, and the next print starts over.
+TEST(PrintToFile, AFileThatCannotBeWrittenIsSaidOnceAndChangesNothing) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    struct Case {
+        const char* name;
+        bool fill_first;
+        bool read_only_after_dialog;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"disk full", true, false, "No space left on device"},
+        {"folder made read-only after the dialog", false, true, "Read-only file system"},
+    };
+    TempDir dir;
+    slots::SlotBoard board;
+    board.set_picture(SlotId::Box1, solid(dir, kRed, "300x200", "top.png"));
+    QWidget window;
+    print::Printer printer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk(dir / "disk");
+        if (!disk.mounted()) GTEST_SKIP() << "could not mount a tmpfs";
+        const auto out = dir / "disk" / "Output.prn";
+        const std::vector<std::uint8_t> old(2000, 'o');
+        write_file(out, old);
+        if (c.fill_first) disk.fill();
+        const auto before = files_under(dir / "disk");
+        QString said;
+        int boxes = 0;
+        ModalAnswers answers;
+        answers
+            .then<QPrintDialog>([](QPrintDialog* d) {
+                choose_print_to_file(d);
+                d->accept();
+            })
+            .then<QFileDialog>([&](QFileDialog* d) {
+                choose_file(d, out);
+                if (c.read_only_after_dialog) disk.make_read_only();
+                static_cast<QDialog*>(d)->accept();
+            })
+            .then<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); })  // replace it
+            .then<QMessageBox>([&](QMessageBox* box) {
+                ++boxes;
+                said = box->text();
+                EXPECT_EQ(box->parentWidget(), &window);
+                box->accept();
+            });
+        print::print_group(printer, board, SlotGroup::CardGroup, &window);
+        EXPECT_TRUE(answers.done());
+        EXPECT_EQ(boxes, 1);
+        EXPECT_TRUE(said.contains(QString::fromStdString(out.string()))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromLatin1(c.reason))) << said.toStdString();
+        EXPECT_EQ(read_file(out), old);
+        EXPECT_EQ(files_under(dir / "disk"), before);
+        EXPECT_FALSE(printer.is_open());
+    }
+    // The next print command starts over and writes its file.
+    ModalAnswers answers;
+    answer_print_to_file(answers, dir / "next.prn");
+    print::print_group(printer, board, SlotGroup::CardGroup, &window);
+    EXPECT_EQ(pdf_pages(dir / "next.prn"), 1);
 }
 
 }  // namespace
