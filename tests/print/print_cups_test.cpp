@@ -175,8 +175,9 @@ TEST_F(ThroughCups, PrintingToAFileBesideInstalledPrintersHasNoBorder) {
 
     // The file printed later on a queue with a border: the cards stay where
     // the file has them, from the sheet's corner.
+    const std::size_t done = completed_jobs(kDefaultQueue, 0).size();
     ASSERT_EQ(std::system(("lp -d " + kDefaultQueue.toStdString() + " " + quoted(out.string()) + " >/dev/null").c_str()), 0);
-    ASSERT_EQ(completed_jobs(kDefaultQueue, 1).size(), 1u);
+    ASSERT_EQ(completed_jobs(kDefaultQueue, done + 1).size(), done + 1);
     std::cout << "largest edge error of the file printed again on a queue with a border: "
               << measure_cards(queue_output(kDefaultQueue), {0, 0}) << " mm\n";
 
