@@ -74,7 +74,8 @@ Window::Window(Runtime& runtime, const WindowTable& table, QWidget* owner)
         // The compositor draws no frame and Qt's stock one ignores the
         // settings (a maximise box on every window, a long caption cut
         // short): the window draws its own, inside its outer size.
-        setWindowFlags(frame_flags(s) | Qt::FramelessWindowHint);
+        // (Qt drops the frameless hint when any title-bar hint is given.)
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         own_frame_ = QMargins(TitleBar::kBorder, TitleBar::kHeight, TitleBar::kBorder, TitleBar::kBorder);
         title_bar_ = new TitleBar(s, this);
     } else {
