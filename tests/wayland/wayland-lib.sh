@@ -99,8 +99,11 @@ wait_window() {
 # waits until the client has it.
 press() { as_test_user wtype -s 800 -k "$1"; }
 
-# Drives the test pointer: each argument is one command line.
-pointer() { printf '%s\n' "$@" | as_test_user "$pointer_program" 1920 1080 || fail "the pointer failed"; }
+# Drives the test pointer: each argument is one command line, in logical
+# coordinates of a layout of `layout_size` (one output of 1920 x 1080 at
+# scale 1 unless a script says otherwise).
+layout_size=(1920 1080)
+pointer() { printf '%s\n' "$@" | as_test_user "$pointer_program" "${layout_size[@]}" || fail "the pointer failed"; }
 
 # A click at X Y.
 click() { pointer "move $1 $2" "sleep 50" "down" "sleep 80" "up" "sleep 50"; }
@@ -117,3 +120,35 @@ drag() {
   cmds+=("sleep 200" "up" "sleep 100")
   pointer "${cmds[@]}"
 }
+
+# The middle of a picture box in layout coordinates, from its place in the
+# client area (`cx`, `cy`: the main window's client area).
+declare -A box_x=([1]=7 [2]=7 [3]=7 [4]=171 [5]=171 [6]=171)
+declare -A box_y=([1]=35 [2]=135 [3]=235 [4]=35 [5]=135 [6]=235)
+box_centre() { echo $((cx + box_x[$1] + 75)) $((cy + box_y[$1] + 45)); }
+
+# A drag of FILE onto picture box N from a fresh drag source
+# (`source_program`), which sway tiles behind the floating main window; the
+# press is at `drag_from`, a point of the source that the main window does
+# not cover. Sets `told`.
+drag_from=(200 300)
+drag_onto() {
+  local file=$1 n=$2 line tx ty
+  start_client "$work/source.log" "$source_program" "$file" 'drag source' 0 0
+  local source_pid=$pid
+  line=$(wait_window "$source_pid" 'drag source') || fail "the drag source did not show: $(cat "$work/source.log")"
+  sleep 0.5
+  read -r tx ty < <(box_centre "$n")
+  drag "${drag_from[@]}" "$tx" "$ty"
+  for _ in $(seq 50); do kill -0 "$source_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$source_pid" 2>/dev/null && fail "the drag source is still dragging: $(cat "$work/source.log")"
+  wait "$source_pid" || fail "the drag source failed: $(cat "$work/source.log")"
+  told=$(sed -n 's/^exec: //p' "$work/source.log")
+  [ "$told" != move ] || fail "the source was told that its file was moved"
+  note "drag of $(basename "$file") onto 图片框$n: the source was told '$told'$(grep -q deleted "$work/source.log" && echo ', and deleted its file')"
+}
+intact() {
+  [ -f "$1" ] || fail "$(basename "$1") is gone after the drag"
+  cmp -s "$1" "$1.original" || fail "$(basename "$1") changed"
+}
+
