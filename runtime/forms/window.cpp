@@ -1,5 +1,6 @@
 #include "forms/window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -208,6 +209,27 @@ void Window::show_centred() {
         setGeometry(QRect(client, size()));
     }
     if (table_.settings.owned) keep_off_taskbar(*this);
+    // On Wayland the invisible owner is nothing the compositor knows of, so
+    // a window hanging from it would stand alone, and a tiling compositor
+    // would tile it over the whole screen whatever its size. It is made a
+    // child of the window it was opened from instead, which such a
+    // compositor floats at the window's own size.
+    if (table_.settings.owned && frame_drawer() != FrameDrawer::Platform) {
+        // The active window when there is one; focus may not have come back
+        // from a window just closed, so else the program's standing window.
+        QWidget* opener = QApplication::activeWindow();
+        if (!opener || opener == this)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* standing = qobject_cast<Window*>(w);
+                    standing && standing != this && !standing->table().settings.owned && standing->isVisible()) {
+                    opener = standing;
+                    break;
+                }
+        if (opener && opener != this && opener->windowHandle()) {
+            winId();
+            windowHandle()->setTransientParent(opener->windowHandle());
+        }
+    }
     show();
     // A Wayland client makes its own decorations as it is first shown, and
     // only then knows their size; it alone may still resize itself freely.
