@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <wayland-client.h>
 
