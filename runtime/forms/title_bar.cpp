@@ -49,6 +49,7 @@ private:
 constexpr int kBoxWidth = 28;
 constexpr int kPad = 6;
 constexpr int kIcon = 16;
+constexpr int kCaptionPixels = 12;
 
 }  // namespace
 
@@ -58,7 +59,11 @@ TitleBar::TitleBar(const WindowSettings& s, QWidget* window)
       icon_(window->windowIcon()),
       maximisable_(s.maximise_box) {
     setObjectName(QStringLiteral("title bar"));
-    setAutoFillBackground(false);
+    // The desktop's face at a title bar's size, whatever size its text is
+    // set to elsewhere (GNOME's is larger): the whole caption fits.
+    QFont caption_font = font();
+    caption_font.setPixelSize(kCaptionPixels);
+    setFont(caption_font);
     auto add = [this](Box kind, auto action) {
         auto* b = new TitleBox(kind, this);
         connect(b, &QAbstractButton::clicked, this, action);
