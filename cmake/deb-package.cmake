@@ -23,12 +23,13 @@ set(CPACK_STRIP_FILES ON)
 # Lower bounds from the newest symbol versions the binary asks for
 # (GLIBC_2.34, GLIBCXX_3.4.29, Qt_6.4); the xcb and offscreen platform
 # plugins come with libqt6gui6, printing to CUPS with libqt6printsupport6.
-# The buttons' bold Chinese face is the CJK font's. libqpdf is opened, not
+# The buttons' bold Chinese face is the CJK font's. libwayland-client asks a
+# Wayland compositor whether it draws window frames. libqpdf is opened, not
 # linked, when a print goes to a file (its C object interface is 10.6's).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libc6 (>= 2.34), libstdc++6 (>= 11), libgcc-s1 (>= 3.0),
      libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6printsupport6 (>= 6.4),
-     libpng16-16 (>= 1.6.2), libjpeg62-turbo (>= 1.3.1), libxcb1, libqpdf29 (>= 10.6),
+     libpng16-16 (>= 1.6.2), libjpeg62-turbo (>= 1.3.1), libxcb1, libwayland-client0, libqpdf29 (>= 10.6),
      fonts-noto-cjk")
 string(REGEX REPLACE "[ \n]+" " " CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 # What a Wayland session runs it with.

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <thread>
+#include <wayland-client.h>
 
 #include "forms/xcb_util.h"
 
@@ -72,7 +74,36 @@ QMargins to_logical(QMargins m, qreal dpr) {
     return {l(m.left()), l(m.top()), l(m.right()), l(m.bottom())};
 }
 
+// Whether the compositor offers to draw frames (xdg-decoration), which Qt
+// takes up whenever it is offered. Asked on a connection of its own: the
+// toolkit does not share its registry, and one round trip is all it takes.
+bool compositor_draws_frames() {
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) return false;
+    bool offered = false;
+    static constexpr wl_registry_listener listener{
+        [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+            if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) *static_cast<bool*>(data) = true;
+        },
+        [](void*, wl_registry*, std::uint32_t) {},
+    };
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &offered);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return offered;
+}
+
 }  // namespace
+
+FrameDrawer frame_drawer() {
+    static const FrameDrawer drawer = [] {
+        if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return FrameDrawer::Platform;
+        return compositor_draws_frames() ? FrameDrawer::Compositor : FrameDrawer::Window;
+    }();
+    return drawer;
+}
 
 QMargins expected_frame_margins(QWidget& window) {
     const auto id = window.winId();
@@ -83,8 +114,10 @@ QMargins expected_frame_margins(QWidget& window) {
         const auto m = x11_frame_extents(x11->connection(), static_cast<xcb_window_t>(id));
         return m ? to_logical(*m, window.devicePixelRatioF()) : QMargins();
     }
-    // Elsewhere the platform knows its frame once the window exists (a
-    // Wayland client draws its own decorations), or there is none.
+    // A compositor that draws the frame does not say how large it is.
+    if (frame_drawer() == FrameDrawer::Compositor) return kCompositorFrame;
+    // Elsewhere the platform knows its frame once the window exists, or
+    // there is none.
     return window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
 }
 

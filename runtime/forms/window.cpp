@@ -1,5 +1,6 @@
 #include "forms/window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include "forms/frame.h"
 #include "forms/owned.h"
 #include "forms/picture_box.h"
+#include "forms/title_bar.h"
 
 namespace tovalin::forms {
 
@@ -66,10 +68,20 @@ Window::Window(Runtime& runtime, const WindowTable& table, QWidget* owner)
     : QWidget(table.settings.owned ? owner : nullptr), runtime_(runtime), table_(table) {
     const WindowSettings& s = table.settings;
     setObjectName(qs(s.name));
-    setWindowFlags(frame_flags(s));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title_for(s.caption));
     setWindowIcon(icon_from(s.icon));
+    if (frame_drawer() == FrameDrawer::Window) {
+        // The compositor draws no frame and Qt's stock one ignores the
+        // settings (a maximise box on every window, a long caption cut
+        // short): the window draws its own, inside its outer size.
+        // (Qt drops the frameless hint when any title-bar hint is given.)
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        own_frame_ = QMargins(TitleBar::kBorder, TitleBar::kHeight, TitleBar::kBorder, TitleBar::kBorder);
+        title_bar_ = new TitleBar(s, this);
+    } else {
+        setWindowFlags(frame_flags(s));
+    }
     // The client area is the outer size until the frame is known (show_centred).
     set_client_size(QSize(s.outer.width, s.outer.height));
     if (!s.background.empty()) background_ = read_resource(s.background);
@@ -113,7 +125,9 @@ void Window::build_controls() {
             w->setObjectName(qs(c.name));
             // Controls in the default GUI font keep following the desktop's.
             if (!c.font.is_default()) w->setFont(font_for(c.font));
-            w->setGeometry(c.place.x, c.place.y, c.size.width, c.size.height);
+            // Controls of the window itself sit in its client area.
+            const QPoint origin = c.parent.empty() ? client_rect().topLeft() : QPoint();
+            w->setGeometry(origin.x() + c.place.x, origin.y() + c.place.y, c.size.width, c.size.height);
             w->setFocusPolicy(c.kind == Kind::Button ? Qt::ClickFocus : Qt::NoFocus);
             named_.emplace(c.name, w);
         }
@@ -170,6 +184,7 @@ void Window::raise_event(Event event, std::string_view source, std::string* text
 }
 
 void Window::set_client_size(QSize size) {
+    size = size.grownBy(own_frame_);
     if (!table_.settings.maximise_box) return setFixedSize(size);
     // Desktops on Linux maximise only windows that they may also resize,
     // so a window with a maximise box is given a least size, its own, and
@@ -181,7 +196,7 @@ void Window::set_client_size(QSize size) {
 
 void Window::show_centred() {
     const Extent outer = table_.settings.outer;
-    const QMargins frame = expected_frame_margins(*this);
+    const QMargins frame = own_frame_.isNull() ? expected_frame_margins(*this) : own_frame_;
     set_client_size(QSize(outer.width - frame.left() - frame.right(), outer.height - frame.top() - frame.bottom()));
     // The frame goes in the middle of the whole primary display, whatever
     // panels it has; integer halves. The client area is placed rather than
@@ -194,10 +209,32 @@ void Window::show_centred() {
         setGeometry(QRect(client, size()));
     }
     if (table_.settings.owned) keep_off_taskbar(*this);
+    // On Wayland the invisible owner is nothing the compositor knows of, so
+    // a window hanging from it would stand alone, and a tiling compositor
+    // would tile it over the whole screen whatever its size. It is made a
+    // child of the window it was opened from instead, which such a
+    // compositor floats at the window's own size.
+    if (table_.settings.owned && frame_drawer() != FrameDrawer::Platform) {
+        // The active window when there is one; focus may not have come back
+        // from a window just closed, so else the program's standing window.
+        QWidget* opener = QApplication::activeWindow();
+        if (!opener || opener == this)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* standing = qobject_cast<Window*>(w);
+                    standing && standing != this && !standing->table().settings.owned && standing->isVisible()) {
+                    opener = standing;
+                    break;
+                }
+        if (opener && opener != this && opener->windowHandle()) {
+            winId();
+            windowHandle()->setTransientParent(opener->windowHandle());
+        }
+    }
     show();
     // A Wayland client makes its own decorations as it is first shown, and
     // only then knows their size; it alone may still resize itself freely.
-    if (QGuiApplication::platformName() != QLatin1String("xcb") && windowHandle()) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") && own_frame_.isNull() &&
+        frame_drawer() != FrameDrawer::Compositor && windowHandle()) {
         const QMargins drawn = windowHandle()->frameMargins();
         if (drawn != frame)
             set_client_size(
@@ -214,16 +251,33 @@ void Window::keyPressEvent(QKeyEvent* event) {
     event->ignore();
 }
 
+void Window::resizeEvent(QResizeEvent* event) {
+    if (title_bar_) title_bar_->setGeometry(0, 0, width(), TitleBar::kHeight);
+    QWidget::resizeEvent(event);
+}
+
+void Window::changeEvent(QEvent* event) {
+    if (title_bar_ && event->type() == QEvent::ActivationChange) title_bar_->update();
+    QWidget::changeEvent(event);
+}
+
 void Window::paintEvent(QPaintEvent* event) {
+    if (!own_frame_.isNull()) {
+        QPainter frame(this);
+        frame.setPen(palette().color(QPalette::Dark));
+        frame.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
     if (background_.empty()) return QWidget::paintEvent(event);
-    if (!background_preview_.made_for(size(), devicePixelRatioF())) {
+    const QSize client = client_rect().size();
+    if (!background_preview_.made_for(client, devicePixelRatioF())) {
         const QColor face = palette().color(QPalette::Window);
         const picture::Rgb b{static_cast<std::uint8_t>(face.red()), static_cast<std::uint8_t>(face.green()),
                              static_cast<std::uint8_t>(face.blue())};
-        background_preview_ = preview_as_background(background_, table_.settings.background_mode, size(),
+        background_preview_ = preview_as_background(background_, table_.settings.background_mode, client,
                                                     devicePixelRatioF(), b, screen() ? screen()->depth() : 32);
     }
     QPainter painter(this);
+    painter.translate(client_rect().topLeft());
     if (!background_preview_.empty()) draw_preview(painter, background_preview_, background_preview_.still);
 }
 

@@ -49,16 +49,25 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void build_controls();
     // Fixed, or for a window with a maximise box the size it opens at and
     // never goes below.
     void set_client_size(QSize size);
+    // Where the client area lies in the widget: all of it, unless the
+    // window draws its own frame.
+    QRect client_rect() const { return rect().marginsRemoved(own_frame_); }
 
     Runtime& runtime_;
     const WindowTable& table_;
     std::map<std::string_view, QObject*, std::less<>> named_;
+    // The frame the window draws itself (FrameDrawer::Window), inside the
+    // widget; none elsewhere.
+    QMargins own_frame_;
+    QWidget* title_bar_ = nullptr;
     std::vector<std::uint8_t> background_;  // the background picture's bytes
     Preview background_preview_;
 };
