@@ -9,8 +9,10 @@
 //   build-bench/bench/animation_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
 // The files, made into the build folder on the first run: 10,000 frames of
-// one pixel on a 1000 x 1000 screen, 10 ms each (230 KB), and a single
-// 1000 x 1000 image for comparison.
+// one pixel on a 1000 x 1000 screen, 10 ms each (230 KB), a single
+// 1000 x 1000 image for comparison, and ten images that each cover the
+// whole screen (the time per frame, divided by ten, is what each step of
+// such an animation costs).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -75,6 +77,20 @@ fs::path single_frame() {
     return out;
 }
 
+// Ten images that each cover the whole 1000 x 1000 screen: every step
+// composites and redraws the whole screen, the dearest case per frame.
+fs::path full_frames() {
+    const fs::path out = fs::path(TOVALIN_BENCH_FILES) / "10-full-frames-1000x1000.gif";
+    if (!fs::exists(out)) {
+        fs::create_directories(out.parent_path());
+        std::string frames;
+        for (int i = 0; i < 5; ++i) frames += " gradient:red-navy gradient:yellow-green";
+        const std::string cmd = "convert -delay 4 -size 1000x1000" + frames + " -colors 256 '" + out.string() + "'";
+        if (std::system(cmd.c_str()) != 0) return {};
+    }
+    return out;
+}
+
 void drop(forms::PictureBox& box, const fs::path& file) {
     QWindow* native = g_window->windowHandle();
     const QPoint at = box.mapTo(g_window, box.rect().center());
@@ -132,6 +148,10 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->Iterations(1);
     benchmark::RegisterBenchmark("drop_and_play/gif_10000_frames_1000x1000", drop_and_play, many_frames())
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("drop_and_play/gif_10_full_frames_1000x1000", drop_and_play, full_frames())
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1);
