@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
+#include "picture/animation.h"
+#include "picture/draw.h"
 #include "picture/picture.h"
 
 namespace tovalin::fuzz {
@@ -26,9 +30,27 @@ inline void check(const picture::Result<picture::Image>& r) {
     if (p.width <= 0 || p.height <= 0 ||
         p.bgra.size() != static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4)
         std::abort();
-    for (const picture::Frame& f : r->frames)
-        if (f.image.bgra.size() != static_cast<std::size_t>(f.image.width) * static_cast<std::size_t>(f.image.height) * 4)
-            std::abort();
+}
+
+// An animation played through once and round to its first frame again,
+// each step drawn at a small size as a picture box draws it.
+inline void play(picture::Bytes bytes) {
+    auto animation = picture::Animation::open(bytes, fuzz_limits());
+    if (!animation) return;
+    const picture::Size screen = animation->screen();
+    if (animation->frame_count() < 2 || animation->canvas().bgra.size() !=
+                                            static_cast<std::size_t>(screen.width) * static_cast<std::size_t>(screen.height) * 4)
+        std::abort();
+    const picture::Size drawn{std::min(screen.width, 7), std::min(screen.height, 5)};
+    picture::Rescaler rescaler(screen, drawn, picture::Scaling::Smooth, {128, 160, 128});
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(drawn.width) * static_cast<std::size_t>(drawn.height) * 4);
+    for (std::size_t i = 0; i < animation->frame_count(); ++i) {
+        if (!animation->advance()) return;
+        const picture::Rect r = rescaler.reach(animation->changed());
+        if (r.x < 0 || r.y < 0 || r.x + r.w > drawn.width || r.y + r.h > drawn.height) std::abort();
+        rescaler.draw(animation->canvas(), r, out.data(), static_cast<std::size_t>(drawn.width) * 4);
+    }
+    if (animation->frame() != 0) std::abort();
 }
 
 template <class Decoder>

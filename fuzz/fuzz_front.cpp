@@ -2,5 +2,6 @@
 #include "fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tovalin::fuzz::play({data, size});
     return tovalin::fuzz::exercise(tovalin::picture::decode, data, size);
 }

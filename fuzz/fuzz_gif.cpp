@@ -2,5 +2,6 @@
 #include "picture/decoders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tovalin::fuzz::play({data, size});
     return tovalin::fuzz::exercise(tovalin::picture::decode_gif, data, size);
 }

@@ -26,3 +26,7 @@ for name in alpha pal4-mask; do
   printf '\x02' | dd of=icon/$name.cur bs=1 seek=2 conv=notrunc status=none
   printf '\x03\x00\x05\x00' | dd of=icon/$name.cur bs=1 seek=10 conv=notrunc status=none
 done
+# A cursor whose directory gives fewer bytes than its bitmap's header
+# describes: read by the header.
+cp icon/alpha.cur icon/short-size.cur
+le32 40 | dd of=icon/short-size.cur bs=1 seek=14 conv=notrunc status=none

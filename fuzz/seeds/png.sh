@@ -8,3 +8,5 @@ mk png rgba16i.png $src -depth 16 -interlace PNG $ramp -define png:bit-depth=16 
 mk png palette4.png $src -colors 16 -define png:color-type=3 -define png:bit-depth=4 $plain
 convert $src $ramp -colors 8 $plain png8:png/palette-trns.png
 
+mk png grey16i.png $src -colorspace Gray -depth 16 -interlace PNG -define png:color-type=0 -define png:bit-depth=16 $plain
+mk png rgb16i.png $src -depth 16 -interlace PNG -define png:color-type=2 -define png:bit-depth=16 $plain

@@ -23,13 +23,14 @@ PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent) : QW
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &PictureBox::next_frame);
+    connect(&timer_, &QTimer::timeout, this, &PictureBox::show_next_frame);
 }
 
 void PictureBox::set_picture(std::span<const std::uint8_t> bytes) { set_picture(copy_value(bytes)); }
 
 void PictureBox::set_picture(std::vector<std::uint8_t> bytes) {
     timer_.stop();
+    animation_.reset();
     preview_ = {};
     bytes_ = std::move(bytes);
     make_preview();
@@ -40,32 +41,56 @@ std::vector<std::uint8_t> PictureBox::picture() const { return copy_value(bytes_
 
 void PictureBox::make_preview() {
     timer_.stop();
-    frame_ = 0;
+    animation_.reset();
+    rescaler_.reset();
+    frame_image_ = {};
     plays_ = 0;
     const int depth = screen() ? screen()->depth() : 32;
     preview_ = preview_in_box(bytes_, settings_.mode, size(), devicePixelRatioF(), settings_.background, depth);
-    start_animation();
+    if (settings_.animate && !preview_.empty()) start_animation(depth);
 }
 
-void PictureBox::start_animation() {
-    if (!settings_.animate || preview_.frames.size() < 2) return;
-    timer_.start(std::max(kShortestFrameMs, preview_.frames[frame_].delay_ms));
+void PictureBox::start_animation(int depth) {
+    auto animation = picture::Animation::open(bytes_);
+    if (!animation) return;  // a still picture
+    const QSize drawn = preview_.still.size();
+    const picture::Size screen_size = animation->screen();
+    picture::Rescaler rescaler(screen_size, {drawn.width(), drawn.height()}, picture::scaling_for_depth(depth),
+                               settings_.background);
+    QImage image(drawn, QImage::Format_RGB32);
+    if (image.isNull()) return;
+    rescaler.draw(animation->canvas(), {0, 0, drawn.width(), drawn.height()}, image.bits(),
+                  static_cast<std::size_t>(image.bytesPerLine()));
+    image.setDevicePixelRatio(preview_.still.devicePixelRatio());
+    frame_image_ = std::move(image);
+    rescaler_.emplace(std::move(rescaler));
+    animation_.emplace(std::move(*animation));
+    timer_.start(std::max(kShortestFrameMs, animation_->delay_ms()));
 }
 
-void PictureBox::next_frame() {
-    const auto& frames = preview_.frames;
-    if (frames.size() < 2) return;
-    if (frame_ + 1 < frames.size()) {
-        ++frame_;
-    } else {
+void PictureBox::show_next_frame() {
+    if (!animation_) return;
+    if (animation_->frame() + 1 >= animation_->frame_count()) {
         // A loop count of n plays the sequence n times and stays on its
         // last frame; 0 plays it for as long as the box shows it.
+        const int loops = animation_->loop_count();
+        if (loops > 0 && plays_ + 1 >= loops) {
+            timer_.stop();
+            return;
+        }
         ++plays_;
-        if (preview_.loop_count > 0 && plays_ >= preview_.loop_count) return;
-        frame_ = 0;
     }
+    if (!animation_->advance()) {
+        // No memory for the step: the frame on show stays.
+        timer_.stop();
+        return;
+    }
+    // Only the part of the drawn frame that the step changed is drawn again.
+    const picture::Rect dirty = rescaler_->reach(animation_->changed());
+    rescaler_->draw(animation_->canvas(), dirty, frame_image_.bits(),
+                    static_cast<std::size_t>(frame_image_.bytesPerLine()));
     update();
-    timer_.start(std::max(kShortestFrameMs, frames[frame_].delay_ms));
+    timer_.start(std::max(kShortestFrameMs, animation_->delay_ms()));
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {
@@ -77,8 +102,7 @@ void PictureBox::paintEvent(QPaintEvent*) {
     // The same colours whether the box is enabled or not.
     painter.fillRect(rect(), colour(settings_.background));
     if (preview_.empty()) return;
-    const QImage& image = preview_.frames.empty() ? preview_.still : preview_.frames[frame_].image;
-    draw_preview(painter, preview_, image);
+    draw_preview(painter, preview_, shown());
 }
 
 }  // namespace tovalin::forms

@@ -1,17 +1,22 @@
 // A picture box: a fill of its background colour and, over it, the picture
 // value written to it, shown by its display mode. The value is kept as the
 // bytes that were written; what is drawn comes from a preview made for the
-// box's size (see preview.h).
+// box's size (see preview.h). A picture of several images plays: its frames
+// are composited from the stored bytes one at a time as they come up, and
+// only the frame on show is kept at the drawn size, so an animation costs
+// its logical screen and one drawn frame however many frames it has.
 #pragma once
 
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "forms/layout.h"
 #include "forms/preview.h"
+#include "picture/animation.h"
 
 namespace tovalin::forms {
 
@@ -32,25 +37,35 @@ public:
     const PictureBoxSettings& settings() const { return settings_; }
     // What is drawn now; for tests and benchmarks.
     const Preview& preview() const { return preview_; }
-    std::size_t frame() const { return frame_; }
+    // The image drawn at the preview's place: the still picture, or the
+    // animation's frame on show.
+    const QImage& shown() const { return animation_ ? frame_image_ : preview_.still; }
+    // The animation: how many frames it has (0 for a still picture), the
+    // one on show, and whether the timer will show another.
+    std::size_t frame_count() const { return animation_ ? animation_->frame_count() : 0; }
+    std::size_t frame() const { return animation_ ? animation_->frame() : 0; }
     bool animating() const { return timer_.isActive(); }
+    // What the timer does when a frame's delay is over: the next frame, the
+    // first after the last while the loop count allows, and the timer set
+    // for its delay. Nothing when the animation has played out.
+    void show_next_frame();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void make_preview();
-    void start_animation();
-    void next_frame();
+    void start_animation(int depth);
 
     PictureBoxSettings settings_;
     std::vector<std::uint8_t> bytes_;
     Preview preview_;
-    // The animation: the frame on show and how many times the whole
-    // sequence has played.
+    // The animation reads bytes_ as it plays; it goes before they change.
+    std::optional<picture::Animation> animation_;
+    std::optional<picture::Rescaler> rescaler_;  // its screen to frame_image_
+    QImage frame_image_;
     QTimer timer_;
-    std::size_t frame_ = 0;
-    int plays_ = 0;
+    int plays_ = 0;  // times the whole sequence has played
 };
 
 }  // namespace tovalin::forms

@@ -63,20 +63,9 @@ Preview make(std::span<const std::uint8_t> bytes, QSize area, qreal dpr, picture
     const QSize device_size = to_device(rects.front(), dpr).size();
     const auto scaling = picture::scaling_for_depth(depth);
 
-    if (!image.frames.empty()) {
-        for (picture::Frame& f : image.frames) {
-            picture::flatten(f.image, background);
-            QImage frame = to_image(std::move(f.image), device_size, scaling, dpr);
-            if (frame.isNull()) return p;
-            p.frames.push_back({std::move(frame), f.delay_ms});
-        }
-        p.still = p.frames.front().image;
-        p.loop_count = image.loop_count;
-    } else {
-        picture::flatten(image.pixels, background);
-        p.still = to_image(std::move(image.pixels), device_size, scaling, dpr);
-        if (p.still.isNull()) return p;
-    }
+    picture::flatten(image.pixels, background);
+    p.still = to_image(std::move(image.pixels), device_size, scaling, dpr);
+    if (p.still.isNull()) return p;
     for (const Rect& r : rects) p.places.push_back(to_device(r, dpr));
     return p;
 }

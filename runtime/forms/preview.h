@@ -18,15 +18,9 @@ class QPainter;
 namespace tovalin::forms {
 
 struct Preview {
-    struct Frame {
-        QImage image;
-        int delay_ms = 0;
-    };
     // Device pixels, with the device pixel ratio set, so that drawing at a
-    // logical place copies them one to one.
+    // logical place copies them one to one. An animation's first frame.
     QImage still;
-    std::vector<Frame> frames;  // an animation; empty for a still picture
-    int loop_count = 0;         // 0: forever
     // Where the image goes, in device pixels of the area; several places
     // when the picture is tiled.
     std::vector<QRect> places;

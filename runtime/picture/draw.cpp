@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "bitmap_alloc.h"
 
@@ -168,7 +170,115 @@ std::optional<Error> area_resample(const Bitmap& src, Bitmap& out) {
     return std::nullopt;
 }
 
+// One source pixel as flatten() leaves it.
+void flattened(const std::uint8_t* p, Rgb bg, std::uint8_t* out) {
+    if (p[3] == 255) {
+        std::copy_n(p, 4, out);
+        return;
+    }
+    out[0] = flatten_channel(p[0], p[3], bg.b);
+    out[1] = flatten_channel(p[1], p[3], bg.g);
+    out[2] = flatten_channel(p[2], p[3], bg.r);
+    out[3] = 255;
+}
+
+// The output pixels along one axis whose spans meet [from, to) of the source.
+std::pair<int, int> reached(const Spans& spans, int from, int to) {
+    int first = -1, last = -1;
+    const int n = static_cast<int>(spans.first.size());
+    for (int i = 0; i < n; ++i) {
+        const int begin = spans.first[static_cast<std::size_t>(i)];
+        if (begin < to && begin + spans.taps(static_cast<std::size_t>(i)) > from) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    }
+    return first < 0 ? std::pair{0, 0} : std::pair{first, last + 1};
+}
+
+// Nearest: output pixel i takes source pixel i * from / to.
+Spans nearest_spans(int from, int to) {
+    Spans spans;
+    for (int i = 0; i < to; ++i) {
+        spans.first.push_back(static_cast<int>(static_cast<std::int64_t>(i) * from / to));
+        spans.begin.push_back(spans.weights.size());
+        spans.weights.push_back(65536);
+    }
+    spans.begin.push_back(spans.weights.size());
+    return spans;
+}
+
 }  // namespace
+
+struct Rescaler::Axes {
+    Size from, to;
+    Rgb background;
+    Spans across, down;
+};
+
+Rescaler::Rescaler(Size from, Size to, Scaling scaling, Rgb background) : axes_(std::make_unique<Axes>()) {
+    axes_->from = from, axes_->to = to, axes_->background = background;
+    if (scaling == Scaling::Nearest) {
+        axes_->across = nearest_spans(from.width, to.width);
+        axes_->down = nearest_spans(from.height, to.height);
+    } else {
+        axes_->across = area_spans(from.width, to.width);
+        axes_->down = area_spans(from.height, to.height);
+    }
+}
+Rescaler::~Rescaler() = default;
+Rescaler::Rescaler(Rescaler&&) noexcept = default;
+Rescaler& Rescaler::operator=(Rescaler&&) noexcept = default;
+
+Size Rescaler::to() const { return axes_->to; }
+
+Rect Rescaler::reach(Rect changed) const {
+    const Axes& a = *axes_;
+    const int x0 = std::max(0, changed.x), y0 = std::max(0, changed.y);
+    const int x1 = std::min(a.from.width, changed.x + changed.w), y1 = std::min(a.from.height, changed.y + changed.h);
+    if (x0 >= x1 || y0 >= y1) return {};
+    const auto [ox0, ox1] = reached(a.across, x0, x1);
+    const auto [oy0, oy1] = reached(a.down, y0, y1);
+    return {ox0, oy0, ox1 - ox0, oy1 - oy0};
+}
+
+// The sums run as in area_resample: down the columns first, rounded, then
+// along the row, so that every output pixel comes out as resample() makes
+// it. A span of one tap of weight 65536 copies its pixel, which is how
+// nearest scaling is done here.
+void Rescaler::draw(const Bitmap& src, Rect area, std::uint8_t* out, std::size_t stride) const {
+    const Axes& a = *axes_;
+    if (area.w <= 0 || area.h <= 0) return;
+    const auto last_x = static_cast<std::size_t>(area.x + area.w - 1);
+    const int sx0 = a.across.first[static_cast<std::size_t>(area.x)];
+    const int sx1 = a.across.first[last_x] + a.across.taps(last_x);
+    const std::size_t line = static_cast<std::size_t>(sx1 - sx0) * 4;
+    std::vector<std::uint32_t> acc(line);
+    std::vector<std::uint8_t> flat(line), column(line);
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        const auto i = static_cast<std::size_t>(y);
+        const int first = a.down.first[i], taps = a.down.taps(i);
+        const std::uint32_t* w = a.down.weights.data() + a.down.begin[i];
+        for (int t = 0; t < taps; ++t) {
+            const std::uint8_t* in = src.row(first + t) + static_cast<std::size_t>(sx0) * 4;
+            for (std::size_t x = 0; x < line; x += 4) flattened(in + x, a.background, &flat[x]);
+            if (t == 0)
+                for (std::size_t x = 0; x < line; ++x) acc[x] = 32768u + flat[x] * w[0];
+            else
+                for (std::size_t x = 0; x < line; ++x) acc[x] += flat[x] * w[t];
+        }
+        for (std::size_t x = 0; x < line; ++x) column[x] = rounded(acc[x]);
+        std::uint8_t* o = out + i * stride + static_cast<std::size_t>(area.x) * 4;
+        for (int x = area.x; x < area.x + area.w; ++x, o += 4) {
+            const auto k = static_cast<std::size_t>(x);
+            std::uint32_t sum[4] = {32768, 32768, 32768, 32768};
+            const std::uint8_t* p = column.data() + static_cast<std::size_t>(a.across.first[k] - sx0) * 4;
+            for (std::size_t j = a.across.begin[k]; j < a.across.begin[k + 1]; ++j, p += 4)
+                for (int c = 0; c < 4; ++c) sum[c] += p[c] * a.across.weights[j];
+            for (int c = 0; c < 4; ++c) o[c] = rounded(sum[c]);
+        }
+    }
+}
 
 Result<Bitmap> resample(const Bitmap& src, Size size, Scaling scaling, const Limits& limits) {
     if (src.empty() || size.width <= 0 || size.height <= 0) return Error::BadHeader;

@@ -3,6 +3,7 @@
 // kind of scaling the screen calls for. The Qt layer only carries them out.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "picture.h"
@@ -46,5 +47,28 @@ Scaling scaling_for_depth(int bits_per_pixel);
 
 // The bitmap scaled to exactly `size`.
 Result<Bitmap> resample(const Bitmap& source, Size size, Scaling scaling, const Limits& limits = {});
+
+// One picture of a fixed size drawn at another fixed size, over and over
+// while parts of it change, as an animation's canvas does: flatten() onto
+// the background and resample(), byte for byte, but only for the part of the
+// output that a changed area of the source reaches.
+class Rescaler {
+public:
+    Rescaler(Size from, Size to, Scaling scaling, Rgb background);
+    ~Rescaler();
+    Rescaler(Rescaler&&) noexcept;
+    Rescaler& operator=(Rescaler&&) noexcept;
+
+    Size to() const;
+    // The output pixels whose value depends on any source pixel in `changed`.
+    Rect reach(Rect changed) const;
+    // Output pixels of `area` from `source` (of the `from` size), opaque
+    // BGRA, into `out`: rows of the `to` size, `stride` bytes apart.
+    void draw(const Bitmap& source, Rect area, std::uint8_t* out, std::size_t stride) const;
+
+private:
+    struct Axes;
+    std::unique_ptr<Axes> axes_;
+};
 
 }  // namespace tovalin::picture

@@ -1,17 +1,20 @@
 // GIF, 87a and 89a: still pictures and animations.
 //
-// The picture is the logical screen with the first image placed on it. When
-// the file holds more than one image, every image is also composited on the
-// screen in turn, following each one's disposal, and each result is kept as a
-// frame. Pixels that no image covers, and transparent ones, stay transparent
-// (alpha 0), so that drawing gives them the background colour; the file's own
-// background colour index is ignored, as browsers ignore it.
+// The picture is the logical screen with the first image placed on it. A
+// file of more than one image is also an animation (animation.h): every
+// image is composited on the screen in turn, following each one's disposal,
+// as it comes to be shown. Pixels that no image covers, and transparent
+// ones, stay transparent (alpha 0), so that drawing gives them the
+// background colour; the file's own background colour index is ignored, as
+// browsers ignore it.
 //
 // Images are decoded straight onto a screen-sized canvas: the colour indices
 // that the LZW codes yield are written as they come, clipped to the screen.
 // No buffer the size of an image descriptor's claim is ever allocated, and
 // once every row of an image that lands on the screen is painted, the rest of
-// its data is skipped.
+// its data is skipped. Nothing is kept of an image once it is painted: an
+// animation reads the file again for each frame, and so costs one canvas
+// whatever the number of its frames.
 //
 // A file cut short, or broken after its first image, keeps the images that
 // decoded completely; only a file whose first image does not decode is no
@@ -24,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "animation.h"
 #include "bitmap_alloc.h"
 #include "byte_reader.h"
 #include "decoders.h"
@@ -33,12 +37,6 @@ namespace {
 
 constexpr int kMaxCodeBits = 12;
 constexpr int kTableSize = 1 << kMaxCodeBits;
-
-// Every frame takes a screen-sized bitmap out of the byte budget, which
-// bounds their number; on a tiny screen that bound is too loose to stop the
-// Frame records themselves from outweighing their pixels, so the count is
-// capped too. Frames past either bound are dropped and the ones before kept.
-constexpr std::size_t kMaxFrames = 1 << 16;
 
 // Colours as they sit in a BGRA bitmap, one pixel to a word.
 using Palette = std::array<std::uint32_t, 256>;
@@ -321,23 +319,49 @@ Outcome decode_lzw(SubBlocks& in, int min_code_size, Painter& painter, CodeTable
 }
 
 // A delay of 0 or 1 hundredths plays as 10, as browsers play it.
-int delay_ms(int delay_cs) { return 10 * (delay_cs <= 1 ? 10 : delay_cs); }
+int shown_ms(int delay_cs) { return 10 * (delay_cs <= 1 ? 10 : delay_cs); }
 
-class GifDecoder {
+Rect united(const Clip& a, const Clip& b) {
+    if (a.empty()) return {b.x, b.y, std::max(0, b.width), std::max(0, b.height)};
+    if (b.empty()) return {a.x, a.y, a.width, a.height};
+    const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return {x, y, std::max(a.x + a.width, b.x + b.width) - x, std::max(a.y + a.height, b.y + b.height) - y};
+}
+
+// The file's blocks in order, each image painted on the canvas as it is
+// reached. The still picture takes the first image; an animation takes
+// them all, and comes back to the first block to play them again.
+//
+// States: open() reads the header and the global table and allocates the
+// canvas, cleared; each next() applies the last image's disposal and paints
+// the next image, or says the file has no more (its trailer, its end, or a
+// block that does not decode: failure() then says why); rewind() clears the
+// canvas and goes back to the first block after the header.
+class GifReader {
 public:
-    GifDecoder(Bytes data, const Limits& limits)
+    GifReader(Bytes data, const Limits& limits)
         : data_(data), in_(data), limits_(limits), budget_(limits.max_total_bytes),
           working_(limits.max_working_bytes) {}
 
-    Result<Image> run();
+    std::optional<Error> open();
+    // True when an image was painted; false at the end of what decodes, and
+    // then the canvas is as the last image left it.
+    bool next();
+    void rewind();
+
+    Bitmap& canvas() { return canvas_; }
+    Size screen() const { return {canvas_.width, canvas_.height}; }
+    Error failure() const { return failure_; }
+    // Of the image just painted.
+    int delay_ms() const { return shown_ms(last_.delay_cs); }
+    Rect changed() const { return changed_; }
+    // The loop extension counts repeats after the first play, as browsers
+    // and ImageMagick read it; without one the animation plays once.
+    int loop_count() const { return !loop_extension_ ? 1 : loop_ == 0 ? 0 : loop_ + 1; }
 
 private:
-    // Each returns false to stop reading blocks; failure_ then says why
-    // when no image has decoded yet.
     bool extension();
     bool image();
-    bool prepare_canvas(const Control& control, const Clip& clip);
-    bool keep_frame(int delay_cs);
     void dispose();
     bool stop(Error why) {
         failure_ = why;
@@ -347,34 +371,35 @@ private:
     Bytes data_;
     ByteReader in_;
     const Limits& limits_;
-    std::uint64_t budget_;   // for the pixels and the frames
-    std::uint64_t working_;  // for the canvas of an animation and the area kept for disposal 3
+    std::uint64_t budget_;   // for the canvas
+    std::uint64_t working_;  // for the area kept for disposal 3
+    std::size_t first_block_ = 0;
 
     Palette global_{};
     bool has_global_ = false;
     Control control_;  // for the next image
+    bool painted_ = false;
+    // Nothing more to read in this play: the trailer, the end of the data, a
+    // block that does not decode, or an image whose data did not end properly.
+    bool ended_ = false;
 
-    // The canvas is the picture's own bitmap until a second image shows up;
-    // from then on the picture keeps the first image and the canvas is a
-    // working copy that every later image is painted on.
     Bitmap canvas_;
-    bool split_ = false;
-    int images_ = 0;  // decoded completely and kept
-    int first_delay_cs_ = 0;
-    // The last image's disposal, applied before the next one is painted.
+    int images_ = 0;  // painted since open() or rewind()
+    // The last image: its control, whose disposal applies before the next
+    // one is painted, and what it covered.
     Control last_;
     Clip last_clip_;
-    Bitmap saved_;  // what last_clip_ covered before the last image, for disposal 3
+    Bitmap saved_;  // what last_clip_ showed before the last image, for disposal 3
+    Rect changed_;
 
     CodeTable table_;
     std::vector<std::uint8_t> pending_;  // an image's indices on their way to the canvas
-    Image out_;
     bool loop_extension_ = false;
     int loop_ = 0;
     Error failure_ = Error::Truncated;
 };
 
-Result<Image> GifDecoder::run() {
+std::optional<Error> GifReader::open() {
     const auto signature = in_.take(6);
     const int screen_width = in_.u16le();
     const int screen_height = in_.u16le();
@@ -387,36 +412,47 @@ Result<Image> GifDecoder::run() {
         if (!read_palette(in_, 2 << (flags & 7), global_)) return Error::Truncated;
         has_global_ = true;
     }
-
+    first_block_ = in_.position();
     auto screen = allocate_bitmap(screen_width, screen_height, limits_, &budget_);
     if (!screen) return screen.error();
     canvas_ = std::move(*screen);
+    return std::nullopt;
+}
 
+bool GifReader::next() {
     // Extensions are taken in 87a files too: old encoders wrote them anyway.
-    bool more = true;
-    while (more) {
+    painted_ = false;
+    while (!ended_ && !painted_) {
         const std::uint8_t introducer = in_.u8();
         if (!in_.ok()) break;  // no trailer: keep what decoded
+        bool more = true;
         switch (introducer) {
             case 0x21: more = extension(); break;
             case 0x2C: more = image(); break;
             case 0x3B: more = false; break;
             default: more = stop(Error::BadData); break;  // garbage past the last image is common
         }
+        if (!more) ended_ = true;
     }
-    if (images_ == 0) return failure_;
-
-    if (!split_) out_.pixels = std::move(canvas_);
-    out_.pixels.has_alpha = any_transparent(out_.pixels);
-    if (out_.frames.size() < 2) out_.frames.clear();
-    out_.natural = {screen_width, screen_height};
-    // The loop extension counts repeats after the first play, as browsers
-    // and ImageMagick read it; without one the animation plays once.
-    out_.loop_count = !loop_extension_ ? 1 : loop_ == 0 ? 0 : loop_ + 1;
-    return std::move(out_);
+    return painted_;
 }
 
-bool GifDecoder::extension() {
+void GifReader::rewind() {
+    std::fill(canvas_.bgra.begin(), canvas_.bgra.end(), std::uint8_t{0});
+    if (!saved_.empty()) {
+        working_ += saved_.bgra.size();
+        saved_ = {};
+    }
+    in_ = ByteReader(data_);
+    in_.seek(first_block_);
+    control_ = {};
+    last_ = {};
+    last_clip_ = {};
+    images_ = 0;
+    ended_ = false;
+}
+
+bool GifReader::extension() {
     const std::uint8_t label = in_.u8();
     if (!in_.ok()) return stop(Error::Truncated);
     SubBlocks blocks(data_, in_.position());
@@ -444,7 +480,7 @@ bool GifDecoder::extension() {
     return in_.seek(blocks.position());
 }
 
-bool GifDecoder::image() {
+bool GifReader::image() {
     const int left = in_.u16le();
     const int top = in_.u16le();
     const int width = in_.u16le();
@@ -469,55 +505,43 @@ bool GifDecoder::image() {
     clip.x = left, clip.y = top;
     clip.width = std::max(0, std::min(width, canvas_.width - left));
     clip.height = std::max(0, std::min(height, canvas_.height - top));
-    if (!prepare_canvas(control, clip)) return false;
+
+    // Memory first, so that a failure leaves the canvas as it was.
+    Bitmap save;
+    if (control.disposal == 3 && !clip.empty()) {
+        auto area = allocate_bitmap(clip.width, clip.height, limits_, &working_, Fill::Uninitialised);
+        if (!area) return stop(area.error());
+        save = std::move(*area);
+    }
+    Painter painter(canvas_, pending_, left, top, width, height, (flags & 0x40) != 0, *palette, control.transparent);
+    if (!painter.ready()) {
+        working_ += save.bgra.size();
+        return stop(Error::OutOfMemory);
+    }
+
+    const Clip disposed = images_ > 0 && (last_.disposal == 2 || last_.disposal == 3) ? last_clip_ : Clip{};
+    if (images_ > 0) dispose();
+    if (!save.empty()) {
+        for (int y = 0; y < clip.height; ++y)
+            std::memcpy(save.row(y), canvas_.row(clip.y + y) + static_cast<std::size_t>(clip.x) * 4, save.stride());
+        saved_ = std::move(save);
+    }
 
     SubBlocks data(data_, in_.position());
-    Painter painter(canvas_, pending_, left, top, width, height, (flags & 0x40) != 0, *palette, control.transparent);
-    if (!painter.ready()) return stop(Error::OutOfMemory);
     const Outcome outcome = decode_lzw(data, min_code_size, painter, table_);
     const bool ended = data.finish();
     if (outcome == Outcome::BadCode) return stop(Error::BadData);
     if (outcome == Outcome::ShortData) return stop(data.truncated() ? Error::Truncated : Error::BadData);
 
-    if (images_ == 0) first_delay_cs_ = control.delay_cs;
-    if (images_ > 0 && !keep_frame(control.delay_cs)) return false;
     ++images_;
+    painted_ = true;
     last_ = control;
     last_clip_ = clip;
+    changed_ = united(disposed, clip);
     return ended && in_.seek(data.position());
 }
 
-// Readies the canvas for the next image: a working copy once the picture has
-// its first image, the last image's disposal, and the area this one covers
-// kept when its own disposal will need it.
-bool GifDecoder::prepare_canvas(const Control& control, const Clip& clip) {
-    if (images_ == 1 && !split_) {
-        // A second image: the first becomes frame 0 and the picture, and the
-        // canvas a working copy. Without room for both, the still picture stays.
-        auto first = allocate_bitmap(canvas_.width, canvas_.height, limits_, &budget_);
-        auto work = allocate_bitmap(canvas_.width, canvas_.height, limits_, &working_);
-        if (!first || !work) return stop(Error::TooLarge);
-        std::memcpy(first->bgra.data(), canvas_.bgra.data(), canvas_.bgra.size());
-        std::memcpy(work->bgra.data(), canvas_.bgra.data(), canvas_.bgra.size());
-        first->has_alpha = any_transparent(*first);
-        out_.frames.push_back({std::move(*first), delay_ms(first_delay_cs_)});
-        out_.pixels = std::move(canvas_);
-        canvas_ = std::move(*work);
-        split_ = true;
-    }
-    if (images_ > 0) dispose();
-
-    if (control.disposal == 3 && !clip.empty()) {
-        auto saved = allocate_bitmap(clip.width, clip.height, limits_, &working_);
-        if (!saved) return stop(saved.error());
-        for (int y = 0; y < clip.height; ++y)
-            std::memcpy(saved->row(y), canvas_.row(clip.y + y) + static_cast<std::size_t>(clip.x) * 4, saved->stride());
-        saved_ = std::move(*saved);
-    }
-    return true;
-}
-
-void GifDecoder::dispose() {
+void GifReader::dispose() {
     const Clip& c = last_clip_;
     if (c.empty()) return;
     if (last_.disposal == 2) {
@@ -533,21 +557,71 @@ void GifDecoder::dispose() {
     }
 }
 
-bool GifDecoder::keep_frame(int delay_cs) {
-    if (out_.frames.size() >= kMaxFrames) return stop(Error::TooLarge);
-    auto frame = allocate_bitmap(canvas_.width, canvas_.height, limits_, &budget_);
-    if (!frame) return stop(frame.error());
-    std::memcpy(frame->bgra.data(), canvas_.bgra.data(), canvas_.bgra.size());
-    frame->has_alpha = any_transparent(*frame);
-    out_.frames.push_back({std::move(*frame), delay_ms(delay_cs)});
-    return true;
-}
-
 }  // namespace
 
 Result<Image> decode_gif(Bytes data, const DecodeOptions& options) {
-    GifDecoder decoder(data, options.limits);
-    return decoder.run();
+    GifReader reader(data, options.limits);
+    if (auto failed = reader.open()) return *failed;
+    if (!reader.next()) return reader.failure();
+    Image image;
+    image.natural = reader.screen();
+    image.pixels = std::move(reader.canvas());
+    image.pixels.has_alpha = any_transparent(image.pixels);
+    return image;
+}
+
+struct Animation::State {
+    State(Bytes data, const Limits& l) : limits(l), reader(data, limits) {}
+    Limits limits;  // the reader keeps a reference to it
+    GifReader reader;
+    std::size_t frames = 0;
+    std::size_t frame = 0;
+    int loop_count = 0;
+    int delay_ms = 0;
+    Rect changed;
+};
+
+Result<Animation> Animation::open(Bytes data, const Limits& limits) {
+    if (sniff(data) != Format::Gif) return Error::Unsupported;
+    std::unique_ptr<State> s(new (std::nothrow) State(data, limits));
+    if (!s) return Error::OutOfMemory;
+    if (auto failed = s->reader.open()) return *failed;
+    // Once through, to count the frames that decode. An image that cannot
+    // have the memory for its disposal ends the animation there, as one
+    // that does not decode does.
+    while (s->reader.next()) ++s->frames;
+    if (s->frames == 0) return s->reader.failure();
+    if (s->frames < 2) return Error::Unsupported;
+    s->loop_count = s->reader.loop_count();
+    s->reader.rewind();
+    if (!s->reader.next()) return s->reader.failure();
+    s->delay_ms = s->reader.delay_ms();
+    s->changed = {0, 0, s->reader.screen().width, s->reader.screen().height};
+    return Animation(std::move(s));
+}
+
+Animation::Animation(std::unique_ptr<State> state) : s_(std::move(state)) { s_->reader.canvas().has_alpha = true; }
+Animation::Animation(Animation&&) noexcept = default;
+Animation& Animation::operator=(Animation&&) noexcept = default;
+Animation::~Animation() = default;
+
+Size Animation::screen() const { return s_->reader.screen(); }
+std::size_t Animation::frame_count() const { return s_->frames; }
+int Animation::loop_count() const { return s_->loop_count; }
+std::size_t Animation::frame() const { return s_->frame; }
+int Animation::delay_ms() const { return s_->delay_ms; }
+const Bitmap& Animation::canvas() const { return s_->reader.canvas(); }
+Rect Animation::changed() const { return s_->changed; }
+
+bool Animation::advance() {
+    State& s = *s_;
+    const bool wrap = s.frame + 1 >= s.frames;
+    if (wrap) s.reader.rewind();
+    if (!s.reader.next()) return false;
+    s.frame = wrap ? 0 : s.frame + 1;
+    s.delay_ms = s.reader.delay_ms();
+    s.changed = wrap ? Rect{0, 0, s.reader.screen().width, s.reader.screen().height} : s.reader.changed();
+    return true;
 }
 
 }  // namespace tovalin::picture

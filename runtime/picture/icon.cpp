@@ -69,6 +69,21 @@ std::optional<Error> probe_bitmap(Entry& e) {
     return std::nullopt;
 }
 
+// The bytes of a bitmap entry as its header describes them: header, masks,
+// palette, colour rows and transparency mask; never more than `available`.
+std::size_t described_size(const dib::Header& h, std::size_t available) {
+    const std::size_t stored = h.colours_used ? h.colours_used : dib::palette_colours(h);
+    const auto palette = checked::mul(stored, h.palette_entry);
+    const auto rows = dib::rows_size(h);
+    const std::size_t mask_stride = (static_cast<std::size_t>(h.width) + 31) / 32 * 4;
+    const auto mask = checked::mul(mask_stride, static_cast<std::size_t>(h.height));
+    if (!palette || !rows || !mask) return available;
+    const auto total = checked::add(h.end, *palette);
+    const auto with_rows = total ? checked::add(*total, *rows) : std::nullopt;
+    const auto all = with_rows ? checked::add(*with_rows, *mask) : std::nullopt;
+    return all ? std::min(*all, available) : available;
+}
+
 Result<Bitmap> decode_bitmap(const Entry& e, const Limits& limits) {
     const dib::Header& h = e.dib;
     const Bytes bytes = e.bytes;
@@ -157,6 +172,12 @@ Result<Image> decode_icon(Bytes data, const DecodeOptions& options) {
         Entry e;
         e.bytes = data.subspan(offset, size);
         e.png = e.bytes.size() >= 8 && std::memcmp(e.bytes.data(), kPngSignature, 8) == 0;
+        // Some writers give a bitmap entry a byte count smaller than the
+        // bitmap its own header describes (cursors in other programs' test
+        // files, which other readers show). The header is what the pixels
+        // are, so a bitmap entry is read by it, as far as the file goes: the
+        // directory's count only says where the file must at least reach.
+        if (!e.png) e.bytes = data.subspan(offset);
         if (auto failed = e.png ? probe_png(e) : probe_bitmap(e)) {
             // A kind of entry this decoder does not know is left out: the
             // others are the same picture. A broken one spoils the file.
@@ -164,6 +185,7 @@ Result<Image> decode_icon(Bytes data, const DecodeOptions& options) {
             skipped = failed;
             continue;
         }
+        if (!e.png) e.bytes = data.subspan(offset, std::max<std::size_t>(size, described_size(e.dib, e.bytes.size())));
         const Size s = e.info.size;
         if (auto refused = check_dimensions(static_cast<std::uint64_t>(s.width), static_cast<std::uint64_t>(s.height),
                                             options.limits))

@@ -38,8 +38,8 @@ struct Size {
 struct Limits {
     std::uint32_t max_dimension = 65535;          // per side, as JPEG allows
     std::uint64_t max_pixels = 1ull << 28;        // of one decoded bitmap
-    std::uint64_t max_total_bytes = 1ull << 30;   // all bitmaps of one decode, frames included
-    std::uint64_t max_working_bytes = 2ull << 30; // a decoder's own buffers (JPEG coefficients)
+    std::uint64_t max_total_bytes = 1ull << 30;   // all bitmaps of one decode (an animation's canvas)
+    std::uint64_t max_working_bytes = 2ull << 30; // a decoder's own buffers (JPEG coefficients, GIF restore areas)
 };
 
 // Why a value is no picture. The program shows none of these; they serve
@@ -97,21 +97,12 @@ struct Bitmap {
     const std::uint8_t* row(int y) const { return bgra.data() + static_cast<std::size_t>(y) * stride(); }
 };
 
-struct Frame {
-    Bitmap image;      // the whole logical screen after this frame
-    int delay_ms = 0;
-};
-
 struct Image {
     Format format = Format::None;
     Size natural;              // the picture's own size, as the drawing rules see it
     Bitmap pixels;             // the still picture; may be smaller than natural (see DecodeOptions)
-    // An animation to play: every image of the file composited on the whole
-    // picture in turn, the first being `pixels` again. Empty for a still
-    // picture, a GIF of one image included. Frames that do not fit the byte
-    // budget are left off, the ones before them kept.
-    std::vector<Frame> frames;
-    int loop_count = 0;  // how often the frames play in all; 0: forever
+    // A GIF's still picture is its first image on the logical screen; its
+    // animation, if it has one, is played by Animation (animation.h).
 };
 
 struct DecodeOptions {

@@ -3,12 +3,17 @@
 // itself; this file adds the limits, and reduces large pictures for a small
 // target while their rows come in.
 //
-// A file that is not interlaced is read a row at a time, with the same
-// transformations that libpng's simplified reader sets up for 8-bit BGRA,
-// so that a picture reduced for a preview never exists at full size: a
-// 10,000 x 10,000 photo would be a 400 MB bitmap. An interlaced file has
-// its rows in seven passes, so it is read whole through the simplified
-// reader.
+// Every file is read through libpng's row interface, with the same
+// transformations that its simplified reader sets up for 8-bit BGRA. A file
+// that is not interlaced is read a row at a time, so that a picture reduced
+// for a preview never exists at full size: a 10,000 x 10,000 photo would be
+// a 400 MB bitmap. An interlaced file has its rows in seven passes, so it is
+// read whole.
+//
+// The simplified reader's own whole-image read is not used: libpng 1.6.39
+// gets interlaced 16-bit files wrong there (grey and RGB rows off by up to
+// 251 levels, colours under partial alpha off by up to 130), while the same
+// transformations applied row by row, pass by pass, give the right pixels.
 //
 // libpng reports a fatal error by longjmp. Everything the row reader must
 // release lives in one heap object (RowReader) that decode_png owns, and the
@@ -17,7 +22,6 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -29,85 +33,6 @@
 
 namespace tovalin::picture {
 namespace {
-
-// png_image_free may be called any number of times; this makes sure it is
-// called on every way out.
-struct PngImage {
-    png_image image{};
-    PngImage() { image.version = PNG_IMAGE_VERSION; }
-    ~PngImage() { png_image_free(&image); }
-    PngImage(const PngImage&) = delete;
-    PngImage& operator=(const PngImage&) = delete;
-};
-
-// libpng's simplified reader gets the colours of interlaced 16-bit images
-// with a partly transparent alpha channel wrong when it reduces them to 8 bits
-// itself (libpng 1.6.39; the alpha is right, the colours are not). Its 16-bit
-// linear output is right, so such files are read that way and brought to
-// 8 bits here, with the 2.2 power law libpng uses for 16-bit data.
-bool interlaced(Bytes data) { return data.size() > 28 && data[28] != 0; }  // IHDR's interlace method
-
-std::optional<Error> read_through_linear(png_image& image, Bitmap& out, const Limits& limits) {
-    static const auto encode = [] {
-        std::vector<std::uint8_t> lut(65536);
-        for (std::size_t i = 0; i < lut.size(); ++i)
-            lut[i] = static_cast<std::uint8_t>(std::lround(std::pow(static_cast<double>(i) / 65535.0, 1 / 2.2) * 255));
-        return lut;
-    }();
-    const std::size_t samples = out.bgra.size();
-    if (samples * 2 > limits.max_working_bytes) return Error::TooLarge;
-    std::vector<png_uint_16> linear;
-    try {
-        linear.resize(samples);
-    } catch (const std::bad_alloc&) {
-        return Error::OutOfMemory;
-    }
-    image.format = PNG_FORMAT_BGRA | PNG_FORMAT_FLAG_LINEAR;
-    if (!png_image_finish_read(&image, nullptr, linear.data(), 0, nullptr)) return Error::BadData;
-    // Linear output is premultiplied: undo that, then encode.
-    for (std::size_t i = 0; i < samples; i += 4) {
-        const std::uint32_t a = linear[i + 3];
-        for (std::size_t c = 0; c < 3; ++c) {
-            const std::uint32_t straight = a ? std::min<std::uint32_t>(65535, (linear[i + c] * 65535u + a / 2) / a) : 0;
-            out.bgra[i + c] = encode[straight];
-        }
-        out.bgra[i + 3] = static_cast<std::uint8_t>((a * 255 + 32767) / 65535);
-    }
-    return std::nullopt;
-}
-
-// An interlaced file, whole, through the simplified reader.
-Result<Image> decode_whole(Bytes data, const DecodeOptions& options) {
-    PngImage png;
-    if (!png_image_begin_read_from_memory(&png.image, data.data(), data.size()))
-        return data.size() < 33 ? Error::Truncated : Error::BadHeader;  // signature + IHDR is 33 bytes
-
-    const bool source_alpha = (png.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    // Every row is written, or the read fails and the bitmap is dropped.
-    auto bitmap = allocate_bitmap(static_cast<int>(std::min<png_uint_32>(png.image.width, 0x7fffffff)),
-                                  static_cast<int>(std::min<png_uint_32>(png.image.height, 0x7fffffff)),
-                                  options.limits, nullptr, Fill::Uninitialised);
-    if (!bitmap) return bitmap.error();
-
-    const bool sixteen_bits = (png.image.format & PNG_FORMAT_FLAG_LINEAR) != 0;
-    // A 16-bit file without gamma information is sRGB like any other, as
-    // viewers show it, not linear light. (Reading the header clears the flags.)
-    png.image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-    if (sixteen_bits && source_alpha) {
-        if (auto failed = read_through_linear(png.image, *bitmap, options.limits)) return *failed;
-    } else {
-        png.image.format = PNG_FORMAT_BGRA;
-        if (!png_image_finish_read(&png.image, nullptr, bitmap->bgra.data(),
-                                   static_cast<png_int_32>(bitmap->stride()), nullptr))
-            return Error::BadData;
-    }
-
-    bitmap->has_alpha = source_alpha;
-    Image image;
-    image.natural = {bitmap->width, bitmap->height};
-    image.pixels = std::move(*bitmap);
-    return image;
-}
 
 // Whole blocks of factor x factor source pixels averaged into one, the last
 // ones in a row or column cut short by the picture's edge. Colours are
@@ -230,15 +155,20 @@ std::optional<Error> read_rows(RowReader& r, const DecodeOptions& options) {
     if (!r.alpha) png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
     png_set_alpha_mode_fixed(r.png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
     png_set_bgr(r.png);
+    // Each pass of an interlaced file fills in its own pixels of rows that
+    // earlier passes began, so the whole picture is read at full size.
+    const int passes = png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
     if (png_get_rowbytes(r.png, r.info) != static_cast<std::size_t>(width) * 4) return Error::BadData;
 
-    r.factor = reduction_factor(r.natural, options.target);
+    r.factor = passes > 1 ? 1 : reduction_factor(r.natural, options.target);
     {
         const int f = r.factor;
         // Every row is written, or the read fails and the bitmap is dropped.
+        // The passes of an interlaced file write every pixel in the end too,
+        // but each one only some of them: that bitmap starts cleared.
         auto pixels = allocate_bitmap((r.natural.width + f - 1) / f, (r.natural.height + f - 1) / f, options.limits,
-                                      nullptr, Fill::Uninitialised);
+                                      nullptr, passes > 1 ? Fill::Zero : Fill::Uninitialised);
         if (!pixels) return pixels.error();
         r.pixels = std::move(*pixels);
         try {
@@ -251,6 +181,11 @@ std::optional<Error> read_rows(RowReader& r, const DecodeOptions& options) {
         }
     }
 
+    if (passes > 1) {
+        for (int pass = 0; pass < passes; ++pass)
+            for (int y = 0; y < r.natural.height; ++y) png_read_row(r.png, r.pixels.row(y), nullptr);
+        return std::nullopt;
+    }
     int out_row = 0;
     for (int y = 0; y < r.natural.height; ++y) {
         if (r.factor == 1) {
@@ -266,7 +201,7 @@ std::optional<Error> read_rows(RowReader& r, const DecodeOptions& options) {
     return std::nullopt;
 }
 
-Result<Image> decode_by_rows(Bytes data, const DecodeOptions& options) {
+Result<Image> read_png(Bytes data, const DecodeOptions& options) {
     std::unique_ptr<RowReader> r(new (std::nothrow) RowReader);
     if (!r) return Error::OutOfMemory;
     r->data = data;
@@ -287,8 +222,6 @@ Result<Image> decode_by_rows(Bytes data, const DecodeOptions& options) {
 
 }  // namespace
 
-Result<Image> decode_png(Bytes data, const DecodeOptions& options) {
-    return interlaced(data) ? decode_whole(data, options) : decode_by_rows(data, options);
-}
+Result<Image> decode_png(Bytes data, const DecodeOptions& options) { return read_png(data, options); }
 
 }  // namespace tovalin::picture

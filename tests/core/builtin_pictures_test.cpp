@@ -48,7 +48,6 @@ TEST(BuiltInPictures, AreThePngFilesTheWindowsAskFor) {
         const Bitmap& pixels = decoded->pixels;
         ASSERT_EQ(pixels.width, c.width);
         ASSERT_EQ(pixels.height, c.height);
-        EXPECT_TRUE(decoded->frames.empty());
         // Every pixel opaque, so that no face colour shows through.
         std::size_t translucent = 0;
         for (std::size_t i = 3; i < pixels.bgra.size(); i += 4) translucent += pixels.bgra[i] != 255;

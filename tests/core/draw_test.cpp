@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "picture/draw.h"
 
 using namespace tovalin::picture;
@@ -114,6 +116,72 @@ TEST(Resample, SmoothAveragesNearestDropsPixels) {
         for (std::size_t i = 0; i < r->bgra.size(); i += 4)
             ASSERT_EQ((std::vector<std::uint8_t>(r->bgra.begin() + i, r->bgra.begin() + i + 4)),
                       (std::vector<std::uint8_t>{12, 200, 77, 255}));
+    }
+}
+
+// An animation's frame is drawn again only where its canvas changed: the
+// part the Rescaler redraws must come out as flattening and resampling the
+// whole canvas would, and the rest must not need redrawing.
+TEST(Rescaler, RedrawingWhatChangedGivesWhatAWholeResampleGives) {
+    std::uint32_t seed = 7;
+    const auto noise = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(seed >> 24);
+    };
+    const auto random_bitmap = [&](int w, int h) {
+        Bitmap b;
+        b.width = w, b.height = h, b.has_alpha = true;
+        for (int i = 0; i < w * h; ++i) {
+            const std::uint8_t a = noise() < 80 ? 0 : noise() < 128 ? noise() : 255;  // every kind of alpha
+            b.bgra.insert(b.bgra.end(), {noise(), noise(), noise(), a});
+        }
+        return b;
+    };
+    const Rgb slot{128, 160, 128};
+    const auto whole = [&](Bitmap b, Size to, Scaling scaling) {
+        flatten(b, slot);
+        return *resample(b, to, scaling);
+    };
+    struct Case {
+        const char* name;
+        Size from, to;
+        Scaling scaling;
+    };
+    const Case cases[] = {
+        {"reduced by an odd factor", {100, 100}, {9, 9}, Scaling::Smooth},
+        {"reduced unevenly", {97, 41}, {30, 13}, Scaling::Smooth},
+        {"same size", {20, 12}, {20, 12}, Scaling::Smooth},
+        {"enlarged", {5, 4}, {17, 9}, Scaling::Smooth},
+        {"pixels dropped", {97, 41}, {30, 13}, Scaling::Nearest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap canvas = random_bitmap(c.from.width, c.from.height);
+        Rescaler rescaler(c.from, c.to, c.scaling, slot);
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(c.to.width) * c.to.height * 4, 0xEE);
+        const std::size_t stride = static_cast<std::size_t>(c.to.width) * 4;
+        rescaler.draw(canvas, {0, 0, c.to.width, c.to.height}, out.data(), stride);
+        ASSERT_EQ(whole(canvas, c.to, c.scaling).bgra, out);
+
+        for (int step = 0; step < 40; ++step) {
+            // A rectangle of new pixels, now and then reaching past the canvas.
+            const int x = noise() % c.from.width, y = noise() % c.from.height;
+            const Rect changed{x - (step % 5 == 0 ? 3 : 0), y, 1 + noise() % 9, 1 + noise() % 6};
+            const Bitmap patch = random_bitmap(changed.w, changed.h);
+            for (int py = 0; py < changed.h; ++py)
+                for (int px = 0; px < changed.w; ++px) {
+                    const int cx = changed.x + px, cy = changed.y + py;
+                    if (cx < 0 || cy < 0 || cx >= c.from.width || cy >= c.from.height) continue;
+                    std::copy_n(patch.row(py) + px * 4, 4, canvas.row(cy) + cx * 4);
+                }
+            const Rect reach = rescaler.reach(changed);
+            ASSERT_GE(reach.x, 0);
+            ASSERT_GE(reach.y, 0);
+            ASSERT_LE(reach.x + reach.w, c.to.width);
+            ASSERT_LE(reach.y + reach.h, c.to.height);
+            rescaler.draw(canvas, reach, out.data(), stride);
+            ASSERT_EQ(whole(canvas, c.to, c.scaling).bgra, out) << "step " << step;
+        }
     }
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "picture/animation.h"
 #include "picture/draw.h"
 #include "picture/picture.h"
 #include "support/magick.h"
+#include "support/many_frames_gif.h"
 
 using namespace tovalin::picture;
 using namespace tovalin::test;
@@ -14,6 +18,40 @@ namespace {
 Bitmap drawn(Bitmap b) {
     flatten(b, {128, 160, 128});
     return b;
+}
+
+// An animation played through: every frame's canvas and delay, in order;
+// nothing for a still picture. It is played once more round to its first
+// frame, which must come back the same.
+struct Played {
+    std::vector<Bitmap> frames;
+    std::vector<int> delays_ms;
+    int loop_count = -1;
+};
+
+Played played(const std::vector<std::uint8_t>& bytes, const Limits& limits = {}) {
+    Played p;
+    auto a = Animation::open(bytes, limits);
+    if (!a) return p;
+    p.loop_count = a->loop_count();
+    for (std::size_t i = 0; i < a->frame_count(); ++i) {
+        if (i > 0) {
+            EXPECT_TRUE(a->advance());
+        }
+        EXPECT_EQ(a->frame(), i);
+        Bitmap b = a->canvas();
+        b.has_alpha = false;
+        for (std::size_t j = 3; j < b.bgra.size(); j += 4) b.has_alpha |= b.bgra[j] != 255;
+        p.frames.push_back(std::move(b));
+        p.delays_ms.push_back(a->delay_ms());
+    }
+    EXPECT_TRUE(a->advance());
+    EXPECT_EQ(a->frame(), 0u);
+    EXPECT_EQ(a->changed(), (Rect{0, 0, a->screen().width, a->screen().height}));
+    if (!p.frames.empty()) {
+        EXPECT_EQ(a->canvas().bgra, p.frames[0].bgra);
+    }
+    return p;
 }
 
 // An animation on a 40 x 30 screen: a first image that covers it, then one
@@ -43,10 +81,10 @@ TEST(Gif, MatchesImageMagickFrameByFrame) {
         int loop_count;
     };
     const Case cases[] = {
-        {"still", "rose: -colors 64", {}, 1},
-        {"transparent", "rose: -alpha set -channel A -fx 'i<20||j<5?0:1' +channel -colors 32", {}, 1},
-        {"interlaced", "rose: -colors 64 -interlace GIF", {}, 1},
-        {"87a", "rose: -colors 4 gif87:", {}, 1},
+        {"still", "rose: -colors 64", {}, 0},
+        {"transparent", "rose: -alpha set -channel A -fx 'i<20||j<5?0:1' +channel -colors 32", {}, 0},
+        {"interlaced", "rose: -colors 64 -interlace GIF", {}, 0},
+        {"87a", "rose: -colors 4 gif87:", {}, 0},
         // ImageMagick's -loop 3 writes 2 repeats: three plays in all.
         {"each disposal", kDisposals, {70, 100, 100, 250, 70}, 3},
         {"local colour tables, looping forever",
@@ -78,17 +116,18 @@ TEST(Gif, MatchesImageMagickFrameByFrame) {
         EXPECT_EQ(ours->natural, (Size{theirs[0].width, theirs[0].height}));
         EXPECT_EQ(max_difference(drawn(ours->pixels), drawn(theirs[0])), 0);
         EXPECT_EQ(ours->pixels.has_alpha, theirs[0].has_alpha);
-        EXPECT_EQ(ours->loop_count, c.loop_count);
 
-        ASSERT_EQ(ours->frames.size(), c.delays_ms.size());
+        const Played anim = played(bytes);
+        ASSERT_EQ(anim.frames.size(), c.delays_ms.size());
         if (c.delays_ms.empty()) continue;
-        ASSERT_EQ(ours->frames.size(), theirs.size());
-        EXPECT_EQ(ours->frames[0].image.bgra, ours->pixels.bgra);
+        EXPECT_EQ(anim.loop_count, c.loop_count);
+        ASSERT_EQ(anim.frames.size(), theirs.size());
+        EXPECT_EQ(anim.frames[0].bgra, ours->pixels.bgra);
+        EXPECT_EQ(anim.delays_ms, c.delays_ms);
         for (std::size_t i = 0; i < theirs.size(); ++i) {
             SCOPED_TRACE("frame " + std::to_string(i));
-            EXPECT_EQ(max_difference(drawn(ours->frames[i].image), drawn(theirs[i])), 0);
-            EXPECT_EQ(ours->frames[i].image.has_alpha, theirs[i].has_alpha);
-            EXPECT_EQ(ours->frames[i].delay_ms, c.delays_ms[i]);
+            EXPECT_EQ(max_difference(drawn(anim.frames[i]), drawn(theirs[i])), 0);
+            EXPECT_EQ(anim.frames[i].has_alpha, theirs[i].has_alpha);
         }
     }
 }
@@ -110,54 +149,100 @@ TEST(Gif, ACutFileKeepsTheFramesThatDecodedCompletely) {
             ASSERT_EQ(kept_before, 0u) << "prefix " << n;
             continue;
         }
-        const std::size_t kept = std::max<std::size_t>(1, r->frames.size());
+        const Played anim = played(prefix);
+        const std::size_t kept = std::max<std::size_t>(1, anim.frames.size());
         ASSERT_GE(kept, kept_before) << "prefix " << n;
         kept_before = kept;
         EXPECT_EQ(max_difference(drawn(r->pixels), drawn(theirs[0])), 0) << "prefix " << n;
-        for (std::size_t i = 0; i < r->frames.size(); ++i)
-            ASSERT_EQ(max_difference(drawn(r->frames[i].image), drawn(theirs[i])), 0) << "prefix " << n << " frame " << i;
+        for (std::size_t i = 0; i < anim.frames.size(); ++i)
+            ASSERT_EQ(max_difference(drawn(anim.frames[i]), drawn(theirs[i])), 0) << "prefix " << n << " frame " << i;
     }
     EXPECT_EQ(kept_before, 5u);
 }
 
-TEST(Gif, FramesStayWithinTheByteBudget) {
+// Frames are composited as they are played, so the byte budget bounds the
+// screen, not the number of frames; the working budget bounds the area an
+// image asks to have restored.
+TEST(Gif, AnAnimationNeedsItsScreenWhateverItsFrames) {
     TempDir dir;
     const auto path = dir / "a.gif";
     run("convert " + kDisposals + " " + quoted(path.string()));
     const auto bytes = read_file(path);
     const std::uint64_t screen = 40 * 30 * 4;
-    const auto whole = decode(bytes);
-    ASSERT_TRUE(whole);
-    ASSERT_EQ(whole->frames.size(), 5u);
+    const Played whole = played(bytes);
+    ASSERT_EQ(whole.frames.size(), 5u);
 
     struct Case {
         const char* name;
-        std::uint64_t max_total_bytes;
-        std::size_t frames;
+        Limits limits;
+        std::size_t frames;  // 0: no animation
     };
+    Limits screen_only, short_of_a_screen, short_of_pixels, short_of_the_blue_area, just_the_blue_area;
+    screen_only.max_total_bytes = screen;
+    short_of_a_screen.max_total_bytes = screen - 1;
+    short_of_pixels.max_pixels = 40 * 30 - 1;
+    // The third image (12 x 8) is to be restored after it is shown.
+    short_of_the_blue_area.max_working_bytes = 12 * 8 * 4 - 1;
+    just_the_blue_area.max_working_bytes = 12 * 8 * 4;
     const Case cases[] = {
-        {"the picture and two frames: the third and later are dropped", 3 * screen + screen / 2, 2},
-        // No animation of one frame: the still picture stays.
-        {"the picture and the first frame (the same image twice)", 2 * screen, 0},
-        {"the picture only", screen, 0},
+        {"a screen's bytes are enough for every frame", screen_only, 5},
+        {"not a screen", short_of_a_screen, 0},
+        {"not a screen's pixels", short_of_pixels, 0},
+        {"no room to keep what the third image covers: two frames", short_of_the_blue_area, 2},
+        {"room for exactly that", just_the_blue_area, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const Played anim = played(bytes, c.limits);
+        ASSERT_EQ(anim.frames.size(), c.frames);
+        for (std::size_t i = 0; i < c.frames; ++i) EXPECT_EQ(anim.frames[i].bgra, whole.frames[i].bgra);
         DecodeOptions options;
-        options.limits.max_total_bytes = c.max_total_bytes;
-        auto r = decode(bytes, options);
-        ASSERT_TRUE(r);
-        EXPECT_EQ(r->pixels.bgra, whole->pixels.bgra);
-        ASSERT_EQ(r->frames.size(), c.frames);
-        for (std::size_t i = 0; i < c.frames; ++i) EXPECT_EQ(r->frames[i].image.bgra, whole->frames[i].image.bgra);
+        options.limits = c.limits;
+        auto still = decode(bytes, options);
+        if (c.frames == 0) {
+            EXPECT_EQ(Animation::open(bytes, c.limits).error(), Error::TooLarge);
+            ASSERT_FALSE(still);
+            EXPECT_EQ(still.error(), Error::TooLarge);
+        } else {
+            ASSERT_TRUE(still);
+            EXPECT_EQ(still->pixels.bgra, whole.frames[0].bgra);
+        }
     }
-    DecodeOptions options;
-    // Not even the screen.
-    options.limits.max_total_bytes = screen - 1;
-    EXPECT_EQ(decode(bytes, options).error(), Error::TooLarge);
-    options = {};
-    options.limits.max_pixels = 40 * 30 - 1;
-    EXPECT_EQ(decode(bytes, options).error(), Error::TooLarge);
+}
+
+// 10,000 frames of one pixel each on a 1000 x 1000 screen: every frame
+// plays, in order, each adding its pixel, and the loop comes back to an
+// empty screen with the first pixel only.
+TEST(Gif, TenThousandFramesPlayOnOneCanvas) {
+    constexpr int kFrames = 10000, kScreen = 1000;
+    const auto bytes = many_frames_gif(kFrames, kScreen);
+    auto a = Animation::open(bytes);
+    ASSERT_TRUE(a) << to_string(a.error());
+    EXPECT_EQ(a->frame_count(), static_cast<std::size_t>(kFrames));
+    EXPECT_EQ(a->loop_count(), 0);
+    EXPECT_EQ(a->screen(), (Size{kScreen, kScreen}));
+    const std::uint32_t colours[4] = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF};  // ARGB as BGRA bytes
+    const auto pixel = [&](Spot s) {
+        std::uint32_t v;
+        std::memcpy(&v, a->canvas().row(s.y) + s.x * 4, 4);
+        return v;
+    };
+    for (int i = 0; i < kFrames; ++i) {
+        if (i > 0) {
+            ASSERT_TRUE(a->advance());
+        }
+        ASSERT_EQ(a->frame(), static_cast<std::size_t>(i));
+        const Spot at = many_frames_gif_spot(i, kScreen);
+        ASSERT_EQ(pixel(at), colours[i % 4]) << "frame " << i;
+        ASSERT_EQ(a->delay_ms(), 100);  // 1 hundredth in the file plays as 10, as browsers play it
+        if (i > 0) {
+            ASSERT_EQ(a->changed(), (Rect{at.x, at.y, 1, 1})) << "frame " << i;
+        }
+    }
+    ASSERT_TRUE(a->advance());
+    EXPECT_EQ(a->frame(), 0u);
+    EXPECT_EQ(pixel(many_frames_gif_spot(1, kScreen)), 0u);  // cleared, as at the start
+    EXPECT_EQ(pixel(many_frames_gif_spot(0, kScreen)), colours[0]);
 }
 
 // ---- Hand-made files, for what no encoder writes.
@@ -309,7 +394,7 @@ TEST(Gif, HandMadeFiles) {
         }
         ASSERT_TRUE(r) << to_string(r.error());
         EXPECT_EQ(letters(r->pixels), c.pixels);
-        EXPECT_EQ(r->frames.size(), c.frames);
+        EXPECT_EQ(played(c.file).frames.size(), c.frames);
     }
 }
 
@@ -354,18 +439,16 @@ TEST(Gif, ControlExtensionsAndDisposalOnAHandMadeAnimation) {
                            image(0, 0, 1, 1, 2, {kClear, 3, kEnd}), kTrailer});
     auto r = decode(file);
     ASSERT_TRUE(r) << to_string(r.error());
-    EXPECT_EQ(r->loop_count, 3);
     EXPECT_EQ(letters(r->pixels), "R..\n");
     EXPECT_TRUE(r->pixels.has_alpha);
-    ASSERT_EQ(r->frames.size(), 4u);
-    EXPECT_EQ(letters(r->frames[0].image), "R..\n");
-    EXPECT_EQ(letters(r->frames[1].image), "..B\n");  // the first restored, then index 2 transparent
-    EXPECT_EQ(letters(r->frames[2].image), "..R\n");
-    EXPECT_EQ(letters(r->frames[3].image), "B..\n");  // the third cleared
-    EXPECT_EQ(r->frames[0].delay_ms, 50);
-    EXPECT_EQ(r->frames[1].delay_ms, 100);
-    EXPECT_EQ(r->frames[2].delay_ms, 20);
-    EXPECT_EQ(r->frames[3].delay_ms, 100);
+    const Played anim = played(file);
+    EXPECT_EQ(anim.loop_count, 3);
+    ASSERT_EQ(anim.frames.size(), 4u);
+    EXPECT_EQ(letters(anim.frames[0]), "R..\n");
+    EXPECT_EQ(letters(anim.frames[1]), "..B\n");  // the first restored, then index 2 transparent
+    EXPECT_EQ(letters(anim.frames[2]), "..R\n");
+    EXPECT_EQ(letters(anim.frames[3]), "B..\n");  // the third cleared
+    EXPECT_EQ(anim.delays_ms, (std::vector<int>{50, 100, 20, 100}));
 }
 
 }  // namespace

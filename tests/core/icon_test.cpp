@@ -237,13 +237,26 @@ TEST(Icon, MalformedAndUnsupported) {
          Error::TooLarge},
         {"only an RLE entry", [&] { return icon_file({rle}); }, Error::Unsupported},
         {"an RLE entry beside a good one", [&] { return icon_file({rle, good}); }, std::nullopt},
+        // Seen in cursors that other readers show: the entry's own header
+        // decides how far it reaches, within the file.
+        {"a directory size short of the bitmap the entry's header describes",
+         [&] { auto f = icon_file({good}); set32(f, entry_size_at(0), 40); return f; }, std::nullopt},
+        {"a directory size short of the bitmap, and the mask not in the file",
+         [&] { auto f = icon_file({dib_entry(2, 2, 32, {}, kRows32Alpha, {})}); set32(f, entry_size_at(0), 8); return f; },
+         std::nullopt},
+        {"a directory size short of the bitmap, and the file cut short too",
+         [&] { auto e = good; e.resize(40 + 10); auto f = icon_file({e}); set32(f, entry_size_at(0), 12); return f; },
+         Error::Truncated},
     };
+    const auto good_picture = decode_icon(icon_file({good}), {});
+    ASSERT_TRUE(good_picture);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Straight to the decoder: some of these fail the signature test.
         auto r = decode_icon(c.make(), {});
         if (!c.error) {
-            EXPECT_TRUE(r) << to_string(r.error());
+            ASSERT_TRUE(r) << to_string(r.error());
+            EXPECT_EQ(r->pixels.bgra, good_picture->pixels.bgra);
             continue;
         }
         ASSERT_FALSE(r);

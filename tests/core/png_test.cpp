@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <filesystem>
 
 #include "picture/draw.h"
 #include "picture/picture.h"
@@ -60,6 +63,159 @@ TEST(Png, EveryColourTypeAndDepthMatchesImageMagick) {
         flatten(a, {128, 160, 128});
         flatten(theirs, {128, 160, 128});
         EXPECT_LE(max_difference(a, theirs), c.tolerance);
+    }
+}
+
+// A PNG written by libpng's own writer, sample by sample: any colour type,
+// bit depth and interlacing, with a tRNS chunk when `trns` has entries (the
+// transparent grey or RGB value, or the alphas of the first palette entries).
+struct PngSpec {
+    int width, height, colour_type, bit_depth;
+    bool interlaced;
+    std::vector<png_color> palette;
+    std::vector<png_uint_16> trns;
+};
+
+std::vector<std::uint8_t> written_by_libpng(const PngSpec& s, const std::vector<png_uint_16>& samples) {
+    std::vector<std::uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto& o = *static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+            o.insert(o.end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), s.bit_depth,
+                 s.colour_type, s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
+    if (!s.trns.empty()) {
+        if (s.colour_type == PNG_COLOR_TYPE_PALETTE) {
+            std::vector<png_byte> alphas(s.trns.begin(), s.trns.end());
+            png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+        } else {
+            png_color_16 value{};
+            value.gray = s.trns[0];
+            if (s.trns.size() == 3) value.red = s.trns[0], value.green = s.trns[1], value.blue = s.trns[2];
+            png_set_tRNS(png, info, nullptr, 0, &value);
+        }
+    }
+    png_write_info(png, info);
+    if (s.bit_depth < 8) png_set_packing(png);
+    if (s.bit_depth == 16) png_set_swap(png);  // samples are native 16-bit words
+    const int channels = png_get_channels(png, info);
+    const std::size_t per_row = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(channels);
+    std::vector<std::uint8_t> rows(per_row * static_cast<std::size_t>(s.height) * (s.bit_depth == 16 ? 2 : 1));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (s.bit_depth == 16)
+            std::memcpy(&rows[2 * i], &samples[i], 2);
+        else
+            rows[i] = static_cast<std::uint8_t>(samples[i]);
+    }
+    const std::size_t stride = rows.size() / static_cast<std::size_t>(s.height);
+    std::vector<png_bytep> pointers;
+    for (int y = 0; y < s.height; ++y) pointers.push_back(rows.data() + static_cast<std::size_t>(y) * stride);
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// Every colour type at every depth it allows, interlaced and not, with and
+// without transparency, against ImageMagick pixel for pixel. The samples
+// are noise over the whole range, so that no row or pass can hide.
+TEST(Png, EveryColourTypeDepthAndInterlacingMatchesImageMagickExactly) {
+    constexpr int kWidth = 37, kHeight = 23;  // Adam7's passes all partial
+    std::uint32_t seed = 12345;
+    const auto noise = [&seed](int bits) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<png_uint_16>((seed >> 8) & ((1u << bits) - 1));
+    };
+    struct Kind {
+        const char* name;
+        int colour_type;
+        std::vector<int> depths;
+        int channels;
+    };
+    const Kind kinds[] = {
+        {"grey", PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}, 1},
+        {"RGB", PNG_COLOR_TYPE_RGB, {8, 16}, 3},
+        {"palette", PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}, 1},
+        {"grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}, 2},
+        {"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, {8, 16}, 4},
+    };
+    TempDir dir;
+    std::vector<std::filesystem::path> paths;
+    std::vector<Bitmap> ours;
+    std::vector<std::string> names;
+    for (const Kind& k : kinds)
+        for (int depth : k.depths)
+            for (bool interlaced : {false, true})
+                for (bool trns : {false, true}) {
+                    const bool has_alpha_channel = (k.colour_type & PNG_COLOR_MASK_ALPHA) != 0;
+                    if (trns && has_alpha_channel) continue;  // tRNS is not allowed there
+                    PngSpec s{kWidth, kHeight, k.colour_type, depth, interlaced, {}, {}};
+                    std::vector<png_uint_16> samples;
+                    for (int i = 0; i < kWidth * kHeight * k.channels; ++i) samples.push_back(noise(depth));
+                    if (k.colour_type == PNG_COLOR_TYPE_PALETTE) {
+                        for (int i = 0; i < 1 << depth; ++i)
+                            s.palette.push_back({static_cast<png_byte>(noise(8)), static_cast<png_byte>(noise(8)),
+                                                 static_cast<png_byte>(noise(8))});
+                        if (trns) s.trns = {0, 128, 255, 7};
+                        s.trns.resize(std::min<std::size_t>(s.trns.size(), s.palette.size()));
+                    } else if (trns) {
+                        // The value of the first pixel, so that some pixels are transparent.
+                        s.trns.assign(samples.begin(), samples.begin() + k.channels);
+                    }
+                    std::string name = std::string(k.name) + " " + std::to_string(depth) + "-bit" +
+                                       (interlaced ? " interlaced" : "") + (trns ? " with tRNS" : "");
+                    const auto path = dir / ("p" + std::to_string(paths.size()) + ".png");
+                    write_file(path, written_by_libpng(s, samples));
+                    auto r = decode(read_file(path));
+                    ASSERT_TRUE(r) << name << ": " << to_string(r.error());
+                    ASSERT_EQ(r->natural, (Size{kWidth, kHeight})) << name;
+                    EXPECT_EQ(r->pixels.has_alpha, trns || has_alpha_channel) << name;
+                    paths.push_back(path);
+                    ours.push_back(std::move(r->pixels));
+                    names.push_back(std::move(name));
+                }
+    ASSERT_EQ(paths.size(), 52u);
+
+    // One ImageMagick run for all of them: every file the same size, their
+    // pixels one after another.
+    std::string files;
+    for (const auto& p : paths) files += " " + quoted(p.string());
+    // Their samples at 16 bits, brought to 8 here by rounding v / 257: their
+    // own reduction to 8 bits truncates some values that lie just above a
+    // half (49279 / 257 = 191.75 comes out as 191).
+    const std::string rgba = run("convert" + files + " -depth 16 -endian LSB rgba:-");
+    const std::size_t each = static_cast<std::size_t>(kWidth) * kHeight * 4;
+    ASSERT_EQ(rgba.size(), 2 * each * paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        Bitmap theirs;
+        theirs.width = kWidth, theirs.height = kHeight;
+        theirs.has_alpha = true;
+        for (std::size_t j = 0; j < each; ++j) {
+            const auto* v = reinterpret_cast<const std::uint8_t*>(rgba.data()) + 2 * (i * each + j);
+            theirs.bgra.push_back(static_cast<std::uint8_t>(((v[0] | v[1] << 8) + 128) / 257));
+        }
+        for (std::size_t j = 0; j < theirs.bgra.size(); j += 4) std::swap(theirs.bgra[j], theirs.bgra[j + 2]);
+        // Colour under full transparency is nobody's business: compare what
+        // is drawn, over the slot colour.
+        flatten(ours[i], {128, 160, 128});
+        flatten(theirs, {128, 160, 128});
+        const auto differs = std::mismatch(ours[i].bgra.begin(), ours[i].bgra.end(), theirs.bgra.begin());
+        if (differs.first != ours[i].bgra.end()) {
+            const auto at = static_cast<std::size_t>(differs.first - ours[i].bgra.begin()) / 4;
+            ADD_FAILURE() << "first difference at pixel " << at % kWidth << "," << at / kWidth << ": ours "
+                          << int(ours[i].bgra[at * 4 + 2]) << "," << int(ours[i].bgra[at * 4 + 1]) << ","
+                          << int(ours[i].bgra[at * 4]) << " theirs " << int(theirs.bgra[at * 4 + 2]) << ","
+                          << int(theirs.bgra[at * 4 + 1]) << "," << int(theirs.bgra[at * 4])
+                          << "; largest difference " << max_difference(ours[i], theirs);
+        }
     }
 }
 

@@ -11,14 +11,17 @@
 #include <QTest>
 #include <QUrl>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 
 #include "app/main_window.h"
 #include "fixture.h"
 #include "forms/controls.h"
 #include "forms/picture_box.h"
+#include "picture/draw.h"
 #include "slots/drop_target.h"
 #include "support/magick.h"
+#include "support/many_frames_gif.h"
 
 namespace tovalin::test {
 namespace {
@@ -136,6 +139,57 @@ TEST_F(DropTest, ADroppedFileFillsItsSlotAndShowsWithoutBeingAccepted) {
     for (const QPoint p : {QPoint(0, 0), QPoint(75, 45), QPoint(149, 89)}) EXPECT_EQ(QColor(shown.pixel(p)), QColor(200, 30, 40)) << p.x() << "," << p.y();
     // Read, not touched.
     EXPECT_EQ(read_file(dir / "身份证 正面.png"), red);
+}
+
+// 10,000 frames of one pixel each on a 1000 x 1000 screen: the box plays
+// every one of them, in order, and comes round to the first, each frame
+// drawn as the whole screen up to it would be drawn as a still picture.
+TEST_F(DropTest, AGifOfTenThousandFramesPlaysEveryFrame) {
+    constexpr int kFrames = 10000, kScreen = 1000;
+    write_file(dir / "many.gif", many_frames_gif(kFrames, kScreen));
+    drop_file(2, "many.gif");
+    forms::PictureBox& slot = box(2);
+    ASSERT_EQ(slot.frame_count(), static_cast<std::size_t>(kFrames));
+    EXPECT_EQ(slot.frame(), 0u);
+    EXPECT_TRUE(slot.animating());
+
+    // The screen after frame `last`, drawn by the still-picture rules: each
+    // frame's pixel over the ones before, the rest transparent; flattened on
+    // the slot colour and reduced to 90 x 90, at (30, 0) in the box.
+    const auto expected = [&](int last) {
+        picture::Bitmap screen;
+        screen.width = screen.height = kScreen;
+        screen.bgra.assign(static_cast<std::size_t>(kScreen) * kScreen * 4, 0);
+        screen.has_alpha = true;
+        const std::uint8_t colours[4][4] = {{0, 0, 0, 255}, {0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}};
+        for (int i = 0; i <= last; ++i) {
+            const Spot at = many_frames_gif_spot(i, kScreen);
+            std::copy_n(colours[i % 4], 4, screen.row(at.y) + at.x * 4);
+        }
+        picture::flatten(screen, {128, 160, 128});
+        return *picture::resample(screen, {90, 90}, picture::Scaling::Smooth);
+    };
+    const auto shown = [&] {
+        const QImage image = rendered(slot).copy(30, 0, 90, 90).convertToFormat(QImage::Format_RGB32);
+        picture::Bitmap b;
+        b.width = b.height = 90;
+        for (int y = 0; y < 90; ++y)
+            b.bgra.insert(b.bgra.end(), image.constScanLine(y), image.constScanLine(y) + 90 * 4);
+        return b;
+    };
+    EXPECT_EQ(shown().bgra, expected(0).bgra);
+    for (int i = 1; i < kFrames; ++i) {
+        slot.show_next_frame();
+        ASSERT_EQ(slot.frame(), static_cast<std::size_t>(i));
+        if (i == 4321) {
+            EXPECT_EQ(shown().bgra, expected(i).bgra) << "frame " << i;
+        }
+    }
+    EXPECT_EQ(shown().bgra, expected(kFrames - 1).bgra);
+    slot.show_next_frame();
+    EXPECT_EQ(slot.frame(), 0u);
+    EXPECT_EQ(shown().bgra, expected(0).bgra);
+    EXPECT_TRUE(slot.animating());  // it loops for as long as it is shown
 }
 
 TEST_F(DropTest, EachTargetIsBoundOnceToItsOwnBoxAndNothingElseTakesDrops) {

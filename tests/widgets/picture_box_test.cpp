@@ -116,7 +116,7 @@ TEST_F(PictureBoxTest, AnimationsPlayAsOftenAsTheirLoopCountSays) {
     // Red, then blue, a tenth of a second each; -loop 1 asks for one repeat.
     const auto twice = make_with_convert("-delay 10 -size 30x20 xc:red xc:blue -loop 1", dir / "twice.gif");
     box->set_picture(twice);
-    ASSERT_EQ(box->preview().frames.size(), 2u);
+    ASSERT_EQ(box->frame_count(), 2u);
     EXPECT_EQ(box->frame(), 0u);
     EXPECT_EQ(rendered(*box).pixel(75, 45), qRgb(255, 0, 0));
     EXPECT_TRUE(box->animating());
