@@ -222,11 +222,7 @@ TEST(PrintToFile, CancelPrintsNothingAndTheNextCommandStartsOver) {
     }
     {
         ModalAnswers answers;
-        answers
-            .then<QPrintDialog>([](QPrintDialog* d) {
-                choose_print_to_file(d);
-                d->accept();
-            })
+        accept_print_to_file(answers)
             .then<QFileDialog>([](QFileDialog* d) { d->reject(); });
         print::print_group(printer, board, SlotGroup::CardGroup);
     }
@@ -254,11 +250,7 @@ TEST(PrintToFile, TheSaveDialogAsksBeforeReplacingAFile) {
         SCOPED_TRACE(replace ? "replace" : "keep");
         bool asked = false;
         ModalAnswers answers;
-        answers
-            .then<QPrintDialog>([](QPrintDialog* d) {
-                choose_print_to_file(d);
-                d->accept();
-            })
+        accept_print_to_file(answers)
             .then<QFileDialog>([&](QFileDialog* d) {
                 EXPECT_EQ(d->windowTitle(), QStringLiteral("打印到文件"));
                 EXPECT_EQ(d->nameFilters(), (QStringList{QStringLiteral("打印输出文件 (*.prn)"), QStringLiteral("所有文件 (*.*)")}));
@@ -528,11 +520,7 @@ TEST(PrintToFile, AFileThatCannotBeWrittenIsSaidOnceAndChangesNothing) {
         QString said;
         int boxes = 0;
         ModalAnswers answers;
-        answers
-            .then<QPrintDialog>([](QPrintDialog* d) {
-                choose_print_to_file(d);
-                d->accept();
-            })
+        accept_print_to_file(answers)
             .then<QFileDialog>([&](QFileDialog* d) {
                 choose_file(d, out);
                 if (c.read_only_after_dialog) disk.make_read_only();

@@ -67,12 +67,15 @@ void ModalAnswers::poll() {
     }
 }
 
+ModalAnswers& accept_print_to_file(ModalAnswers& answers) {
+    return answers.then<QPrintDialog>([](QPrintDialog* d) {
+        choose_print_to_file(d);
+        d->accept();
+    });
+}
+
 void answer_print_to_file(ModalAnswers& answers, const std::filesystem::path& file) {
-    answers
-        .then<QPrintDialog>([](QPrintDialog* d) {
-            choose_print_to_file(d);
-            d->accept();
-        })
+    accept_print_to_file(answers)
         .then<QFileDialog>([file](QFileDialog* d) {
             choose_file(d, file);
             static_cast<QDialog*>(d)->accept();  // QFileDialog hides its override
@@ -133,8 +136,8 @@ bool is_postscript(const std::filesystem::path& file) {
     return magic[0] == '%' && magic[1] == '!';
 }
 
-// The file as a PDF: PostScript goes through Ghostscript's PDF writer,
-// which keeps every picture where the PostScript puts it.
+}  // namespace
+
 std::filesystem::path as_pdf(const std::filesystem::path& file) {
     if (!is_postscript(file)) return file;
     const std::filesystem::path pdf = file.parent_path() / (file.filename().string() + ".gs.pdf");
@@ -143,10 +146,8 @@ std::filesystem::path as_pdf(const std::filesystem::path& file) {
     return pdf;
 }
 
-}  // namespace
-
 int pdf_pages(const std::filesystem::path& pdf) {
-    std::istringstream info(run("pdfinfo " + quoted(as_pdf(pdf).string())));
+    std::istringstream info(run("pdfinfo " + quoted(pdf.string())));
     for (std::string line; std::getline(info, line);)
         if (line.rfind("Pages:", 0) == 0) return std::atoi(line.c_str() + 6);
     return -1;
@@ -178,8 +179,7 @@ std::string viewer_print_scaling(const std::filesystem::path& pdf) {
     return value.substr(0, value.find_first_of(">/", 1));
 }
 
-Raster rasterise(const std::filesystem::path& file) {
-    const std::filesystem::path pdf = as_pdf(file);
+Raster rasterise(const std::filesystem::path& pdf) {
     const std::filesystem::path prefix = pdf.parent_path() / (pdf.stem().string() + "-raster");
     const std::filesystem::path ppm = prefix.string() + ".ppm";
     run("pdftoppm -r " + std::to_string(kRasterDpi) + " -f 1 -l 1 -singlefile " + quoted(pdf.string()) + " " +

@@ -55,6 +55,8 @@ private:
     int idle_polls_ = 0;
 };
 
+// The print dialog answered with its file entry, accepted.
+ModalAnswers& accept_print_to_file(ModalAnswers& answers);
 // The dialogs of one print into `file` as a person answers them: the print
 // dialog's file entry, then the save dialog.
 void answer_print_to_file(ModalAnswers& answers, const std::filesystem::path& file);
@@ -86,7 +88,11 @@ struct Raster {
 
 inline constexpr int kRasterDpi = 600;
 
-// A PDF, or a PostScript printer's output.
+// The file itself when it is a PDF; a PostScript printer's output made a
+// PDF by Ghostscript's PDF writer, which keeps every picture where the
+// PostScript puts it, in a file beside it.
+std::filesystem::path as_pdf(const std::filesystem::path& file);
+
 int pdf_pages(const std::filesystem::path& pdf);
 // The print scaling a PDF's catalogue asks a viewer's print dialog for
 // (/ViewerPreferences /PrintScaling: "/None", "/AppDefault"), as qpdf reads

@@ -104,7 +104,7 @@ TEST(PrintedByTheProgram, TheJobIsTitledAndItsPicturesLandAtTrueSize) {
     // What the program handed over, and the page the queue made of it (for
     // a PostScript printer, its PostScript made a PDF by Ghostscript).
     const auto document = spooled_document(spool, job.id);
-    const auto output = std::filesystem::path(out) / (args.queue + ".pdf");
+    const auto output = as_pdf(std::filesystem::path(out) / (args.queue + ".pdf"));
     ASSERT_EQ(pdf_pages(document), 1);
     EXPECT_EQ(pdf_pages(output), args.copies);
     const auto offset = printable_offset(std::filesystem::path(server) / "ppd" / (args.queue + ".ppd"));
