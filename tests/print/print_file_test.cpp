@@ -425,6 +425,12 @@ private:
 // and ask about replacing, and not Qt's settings.
 TEST(PrintToFile, TheFileIsAskedForOnceAndProposedWhereTheUserCanWrite) {
     TempDir home;
+    // Caches stay where they were (fontconfig makes one in a new home when a
+    // dialog needs a font): only what the print command writes is looked at.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* old_home = std::getenv("HOME");
+    const ScopedEnv cache_env("XDG_CACHE_HOME",
+                              cache ? std::string(cache) : std::string(old_home ? old_home : "/tmp") + "/.cache");
     const ScopedEnv home_env("HOME", home.path().string());
     const ScopedEnv config_env("XDG_CONFIG_HOME", (home / ".config").string());
     const std::vector<std::uint8_t> kept{'k', 'e', 'p', 't'};
