@@ -1,20 +1,20 @@
 #include "app/handlers.h"
 
 #include "app/slot_handlers.h"
-#include "forms/controls.h"
 #include "forms/runtime.h"
 #include "forms/window.h"
-#include "print/print_job.h"
+#include "print/print_command.h"
+#include "print/printer.h"
 
 namespace tovalin::app {
 
 namespace {
 
 void print(forms::EventArgs& event, slots::SlotGroup group) {
-    auto* printer = event.window.control<forms::Printer>("打印机1");
+    auto* printer = event.window.control<print::Printer>("打印机1");
     if (!printer) return;
     const WindowSlots boxes(event.window);
-    print::print_group(printer->device(), boxes, group, &event.window);
+    print::print_group(*printer, boxes, group, &event.window);
 }
 
 }  // namespace

@@ -66,12 +66,12 @@ inline constexpr std::array main_window_events{
     Binding{"按钮3",   Event::Clicked, clear_slots},
     Binding{"按钮4",   Event::Clicked, open_sponsor_window},
     Binding{"按钮5",   Event::Clicked, open_guide_window},
-    Binding{"拖放对象1", Event::FilesDropped, drop_on<slots::SlotId::Box1>},
-    Binding{"拖放对象2", Event::FilesDropped, drop_on<slots::SlotId::Box2>},
-    Binding{"拖放对象3", Event::FilesDropped, drop_on<slots::SlotId::Box3>},
-    Binding{"拖放对象4", Event::FilesDropped, drop_on<slots::SlotId::Box4>},
-    Binding{"拖放对象5", Event::FilesDropped, drop_on<slots::SlotId::Box5>},
-    Binding{"拖放对象6", Event::FilesDropped, drop_on<slots::SlotId::Box6>},
+    Binding{"拖放对象1", Event::FilesDropped, fill_slot_from_drop},
+    Binding{"拖放对象2", Event::FilesDropped, fill_slot_from_drop},
+    Binding{"拖放对象3", Event::FilesDropped, fill_slot_from_drop},
+    Binding{"拖放对象4", Event::FilesDropped, fill_slot_from_drop},
+    Binding{"拖放对象5", Event::FilesDropped, fill_slot_from_drop},
+    Binding{"拖放对象6", Event::FilesDropped, fill_slot_from_drop},
 };
 // clang-format on
 
@@ -97,5 +97,6 @@ inline constexpr forms::WindowTable main_window{
 };
 
 static_assert(!forms::check_layout(main_window), "MainWindow's table breaks a layout rule");
+static_assert(!check_slots(main_window, slots::kSlots), "the slot table and MainWindow's table do not fit");
 
 }  // namespace tovalin::app

@@ -1,59 +1,51 @@
 #include "app/slot_handlers.h"
 
-#include "forms/controls.h"
 #include "forms/picture_box.h"
 #include "forms/window.h"
+#include "slots/drop_target.h"
 #include "slots/file_read.h"
 
 namespace tovalin::app {
 
-namespace {
-
-forms::PictureBox* box(const forms::Window& window, slots::SlotId id) {
-    return window.control<forms::PictureBox>(slots::info(id).picture_box);
+WindowSlots::WindowSlots(const forms::Window& window) {
+    for (const slots::SlotInfo& slot : slots::kSlots)
+        boxes_[static_cast<std::size_t>(slot.id)] = window.control<forms::PictureBox>(slot.picture_box);
 }
 
-}  // namespace
-
 slots::Picture WindowSlots::picture(slots::SlotId id) const {
-    const forms::PictureBox* b = box(window_, id);
+    const forms::PictureBox* b = box(id);
     return b ? b->picture() : slots::Picture{};
 }
 
 bool WindowSlots::filled(slots::SlotId id) const {
-    const forms::PictureBox* b = box(window_, id);
+    const forms::PictureBox* b = box(id);
     return b && b->has_picture();
 }
 
 void WindowSlots::set_picture(slots::SlotId id, slots::Picture bytes) {
-    if (forms::PictureBox* b = box(window_, id)) b->set_picture(std::move(bytes));
+    if (forms::PictureBox* b = box(id)) b->set_picture(std::move(bytes));
 }
 
 void WindowSlots::set_enabled(slots::SlotId id, bool enabled) {
-    window_.set_disabled(slots::info(id).picture_box, !enabled);
+    // The box's disabled property: a disabled box takes no mouse, keyboard
+    // or drop input, and paints as it did.
+    if (forms::PictureBox* b = box(id)) b->setEnabled(enabled);
 }
 
 void bind_drop_targets(forms::EventArgs& event) {
     for (const slots::SlotInfo& slot : slots::kSlots) {
-        auto* target = event.window.control<forms::DropTarget>(slot.drop_target);
+        auto* target = event.window.control<slots::DropTarget>(slot.drop_target);
         auto* picture_box = event.window.control<forms::PictureBox>(slot.picture_box);
         if (target && picture_box) target->bind(*picture_box);
     }
 }
 
-template <slots::SlotId id>
-void drop_on(forms::EventArgs& event) {
-    if (!event.text) return;
+void fill_slot_from_drop(forms::EventArgs& event) {
+    const slots::SlotInfo* slot = slots::slot_of_drop_target(event.source);
+    if (!slot || !event.text) return;
     WindowSlots boxes(event.window);
-    slots::drop_on_slot(boxes, id, *event.text, slots::read_whole_file);
+    slots::drop_on_slot(boxes, slot->id, *event.text, slots::read_whole_file);
 }
-
-template void drop_on<slots::SlotId::Box1>(forms::EventArgs&);
-template void drop_on<slots::SlotId::Box2>(forms::EventArgs&);
-template void drop_on<slots::SlotId::Box3>(forms::EventArgs&);
-template void drop_on<slots::SlotId::Box4>(forms::EventArgs&);
-template void drop_on<slots::SlotId::Box5>(forms::EventArgs&);
-template void drop_on<slots::SlotId::Box6>(forms::EventArgs&);
 
 void clear_slots(forms::EventArgs& event) {
     WindowSlots boxes(event.window);

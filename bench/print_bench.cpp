@@ -32,7 +32,9 @@
 
 #include "picture/draw.h"
 #include "picture/picture.h"
+#include "print/print_command.h"
 #include "print/print_job.h"
+#include "print/printer.h"
 #include "slots/slot_model.h"
 
 namespace {

@@ -25,15 +25,15 @@ ProgressWindow::ProgressWindow(const QString& job_name, const QString& destinati
     form->addRow(QStringLiteral("已打印份数："), new QLabel(QStringLiteral("1")));
     form->addRow(QStringLiteral("当前页号："), new QLabel(QStringLiteral("1")));
 
-    abort_ = new QPushButton(QStringLiteral("中止打印"));
-    abort_->setAutoDefault(false);
-    connect(abort_, &QPushButton::clicked, this, [this] {
+    auto* button = new QPushButton(QStringLiteral("中止打印"));
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, [this] {
         if (on_abort_) on_abort_();
     });
 
     auto* column = new QVBoxLayout(this);
     column->addLayout(form);
-    column->addWidget(abort_, 0, Qt::AlignHCenter);
+    column->addWidget(button, 0, Qt::AlignHCenter);
     setFixedSize(sizeHint());
 }
 

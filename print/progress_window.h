@@ -7,7 +7,6 @@
 #include <functional>
 
 class QCloseEvent;
-class QPushButton;
 
 namespace tovalin::print {
 
@@ -19,13 +18,10 @@ public:
     ProgressWindow(const QString& job_name, const QString& destination, std::function<void()> on_abort,
                    QWidget* parent);
 
-    QPushButton* abort_button() const { return abort_; }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QPushButton* abort_ = nullptr;
     std::function<void()> on_abort_;
 };
 

@@ -41,6 +41,13 @@ Effect drop_effect(const DragKinds& kinds, Keys keys, Actions a) {
     return Effect::None;
 }
 
+Effect told_effect(Effect effect, Actions allowed) {
+    if (effect != Effect::Move) return effect;
+    if (allowed.copy) return Effect::Copy;
+    if (allowed.link) return Effect::Link;
+    return Effect::None;
+}
+
 std::vector<DropEvent> drop_events(const DragKinds& kinds) {
     std::vector<DropEvent> events;
     if (kinds.text && !kinds.html) events.push_back(DropEvent::Text);

@@ -36,6 +36,13 @@ struct Keys {
 // The effect shown on entering, on every move, and taken on release.
 Effect drop_effect(const DragKinds& kinds, Keys keys, Actions allowed);
 
+// What the source is told of an effect, given what it allows. Copy and link
+// go through as they are. A move is told as a copy, or failing that as a
+// link, since a source told "moved" may delete its file however the drop
+// ends (a Qt source on X11 does); a source that allows nothing but a move is
+// told None and its drag refused. So a source is never told Move.
+Effect told_effect(Effect effect, Actions allowed);
+
 // Raised on a release whose effect is not None, in this order, each for a
 // kind present. The program handles only FilesDropped.
 enum class DropEvent { Text, Html, Link, FilesDropped };

@@ -17,20 +17,17 @@ Keys keys_of(Qt::KeyboardModifiers m) {
     return {.shift = m.testFlag(Qt::ShiftModifier), .ctrl = m.testFlag(Qt::ControlModifier)};
 }
 
-}  // namespace
-
-Qt::DropAction told_action(Effect effect, Qt::DropActions allowed) {
+Qt::DropAction action_of(Effect effect) {
     switch (effect) {
         case Effect::None: return Qt::IgnoreAction;
         case Effect::Copy: return Qt::CopyAction;
+        case Effect::Move: return Qt::MoveAction;
         case Effect::Link: return Qt::LinkAction;
-        case Effect::Move:
-            if (allowed.testFlag(Qt::CopyAction)) return Qt::CopyAction;
-            if (allowed.testFlag(Qt::LinkAction)) return Qt::LinkAction;
-            return Qt::IgnoreAction;
     }
     return Qt::IgnoreAction;
 }
+
+}  // namespace
 
 DragKinds kinds_of(const QMimeData& data) {
     std::vector<std::string> formats;
@@ -75,8 +72,8 @@ bool DropTarget::eventFilter(QObject* watched, QEvent* event) {
 
 void DropTarget::answer(QDragMoveEvent& event) const {
     const DragKinds kinds = kinds_.value_or(DragKinds{});
-    const Effect effect = drop_effect(kinds, keys_of(event.modifiers()), actions_of(event.possibleActions()));
-    const Qt::DropAction told = told_action(effect, event.possibleActions());
+    const Actions allowed = actions_of(event.possibleActions());
+    const Qt::DropAction told = action_of(told_effect(drop_effect(kinds, keys_of(event.modifiers()), allowed), allowed));
     event.setDropAction(told);
     event.setAccepted(told != Qt::IgnoreAction);
 }

@@ -1,9 +1,12 @@
-// A slot's drop target over Qt's drag and drop. It watches the one widget
-// it is bound to and hands every decision to the rules of drop_rules.h:
-// which kinds a drag offers (on entering), the effect (on entering and on
-// every move), and the events of a release. It never accepts a drop, and
-// it never tells the platform that a move is under way, so a source that
-// deletes what it believes was moved keeps its file.
+// 拖放对象N, a slot's drop target component, over Qt's drag and drop. A
+// window makes one for each drop target row of its table, names it and
+// hands it a listener that raises the window's events. It watches the one
+// widget it is bound to and hands every decision to the rules of
+// drop_rules.h: which kinds a drag offers (on entering), the effect (on
+// entering and on every move), what the source is told, and the events of
+// a release. It never accepts a drop, and it never tells the platform that
+// a move is under way, so a source that deletes what it believes was moved
+// keeps its file.
 #pragma once
 
 #include <QObject>
@@ -20,13 +23,6 @@ class QDropEvent;
 class QMimeData;
 
 namespace tovalin::slots {
-
-// What the platform is told for an effect of the rules, given what the
-// source allows. Copy and link go through as they are. A move is told as a
-// copy, or failing that as a link, since a source told "moved" may delete
-// its file however the drop ends (a Qt source on X11 does); a source that
-// allows nothing but a move is refused.
-Qt::DropAction told_action(Effect effect, Qt::DropActions allowed);
 
 // The kinds a drag's data holds.
 DragKinds kinds_of(const QMimeData& data);

@@ -17,7 +17,7 @@ void apply(SlotAccess& s, Exclusion outcome) {
     s.set_enabled(SlotId::Box6, outer);
 }
 
-void drop_on_slot(SlotAccess& s, SlotId id, const std::string& text, FileReader read) {
+void drop_on_slot(SlotAccess& s, SlotId id, const std::string& text, const FileReader& read) {
     s.set_picture(id, read(text));
     if (info(id).group == SlotGroup::HouseholdGroup) apply(s, household_exclusion(s));
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,13 @@ inline constexpr std::array<SlotInfo, 6> kSlots{{
 
 constexpr const SlotInfo& info(SlotId id) { return kSlots[static_cast<std::size_t>(id)]; }
 
+// The slot a drop target belongs to, or null.
+constexpr const SlotInfo* slot_of_drop_target(std::string_view drop_target) {
+    for (const SlotInfo& slot : kSlots)
+        if (slot.drop_target == drop_target) return &slot;
+    return nullptr;
+}
+
 // A group's slots, top to bottom.
 constexpr std::array<SlotId, 3> slots_of(SlotGroup group) {
     return group == SlotGroup::CardGroup ? std::array{SlotId::Box1, SlotId::Box2, SlotId::Box3}
@@ -63,12 +71,12 @@ Exclusion household_exclusion(const SlotAccess& slots);
 // Writes the enabled flags of 图片框4, 图片框5, 图片框6, in that order.
 void apply(SlotAccess& slots, Exclusion outcome);
 
-// Reads a file whole; see file_read.h.
-using FileReader = Picture (*)(const std::string& path);
+// Reads a file whole: read_whole_file (file_read.h) in the program.
+using FileReader = std::function<Picture(const std::string& path)>;
 
 // The whole handling of one FilesDropped: the file named by the text becomes
 // the slot's picture (an unreadable one empties it), then the household rule.
-void drop_on_slot(SlotAccess& slots, SlotId id, const std::string& text, FileReader read);
+void drop_on_slot(SlotAccess& slots, SlotId id, const std::string& text, const FileReader& read);
 
 // Empties all six pictures, in order; enabled flags are left as they are.
 void clear(SlotAccess& slots);

@@ -14,13 +14,19 @@ struct LayoutProblem {
     std::string_view name;  // the row it was found in
 };
 
-namespace detail {
-
+// The row of this name in a window table, or null.
 constexpr const Control* find_control(const WindowTable& w, std::string_view name) {
     for (const Control& c : w.controls)
         if (c.name == name) return &c;
     return nullptr;
 }
+constexpr const Component* find_component(const WindowTable& w, std::string_view name) {
+    for (const Component& c : w.components)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+namespace detail {
 
 constexpr int count_name(const WindowTable& w, std::string_view name) {
     int n = name == w.settings.name ? 1 : 0;
@@ -74,9 +80,9 @@ constexpr std::optional<LayoutProblem> check_layout(const WindowTable& w) {
                 break;
             }
             case Event::FilesDropped: {
-                bool found = false;
-                for (const Component& c : w.components) found |= c.name == b.source && c.kind == ComponentKind::DropTarget;
-                if (!found) return LayoutProblem{"files-dropped source is not a drop target", b.source};
+                const Component* c = find_component(w, b.source);
+                if (!c || c->kind != ComponentKind::DropTarget)
+                    return LayoutProblem{"files-dropped source is not a drop target", b.source};
                 break;
             }
         }

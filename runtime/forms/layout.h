@@ -70,11 +70,13 @@ struct PictureBoxSettings {
 
 enum class Event { Created, Clicked, FilesDropped };
 
-// What a handler is given. `text` is the dropped text of FilesDropped, by
-// reference; null for the other events.
+// What a handler is given. `source` is the name of what raised the event,
+// as in the binding: one handler can serve several controls. `text` is the
+// dropped text of FilesDropped, by reference; null for the other events.
 struct EventArgs {
     Runtime& runtime;
     Window& window;
+    std::string_view source;
     std::string* text = nullptr;
 };
 using Handler = void (*)(EventArgs&);

@@ -43,7 +43,6 @@ public:
     // The loaded window of this name, or null.
     Window* window(std::string_view name) const;
     QWidget& owner() const;
-    WindowSet windows() const { return windows_; }
 
 private:
     void forget(QObject* window);

@@ -19,6 +19,8 @@
 #include "forms/owned.h"
 #include "forms/picture_box.h"
 #include "forms/title_bar.h"
+#include "print/printer.h"
+#include "slots/drop_target.h"
 
 namespace tovalin::forms {
 
@@ -148,12 +150,17 @@ void Window::build_controls() {
     for (const Component& c : table_.components) {
         QObject* o = nullptr;
         switch (c.kind) {
-            case ComponentKind::Printer:
-                o = new Printer(this);
-                o->setObjectName(qs(c.name));
+            case ComponentKind::Printer: o = new print::Printer(this); break;
+            case ComponentKind::DropTarget:
+                // The program listens only to FilesDropped.
+                o = new slots::DropTarget(
+                    [this, source = c.name](slots::DropEvent event, std::string& text) {
+                        if (event == slots::DropEvent::FilesDropped) raise_event(Event::FilesDropped, source, &text);
+                    },
+                    this);
                 break;
-            case ComponentKind::DropTarget: o = new DropTarget(*this, c.name); break;
         }
+        o->setObjectName(qs(c.name));
         named_.emplace(c.name, o);
     }
     for (const Binding& b : table_.events) {
@@ -168,17 +175,8 @@ QObject* Window::find(std::string_view name) const {
     return it == named_.end() ? nullptr : it->second;
 }
 
-void Window::set_disabled(std::string_view name, bool disabled) {
-    if (auto* w = control<QWidget>(name)) w->setEnabled(!disabled);
-}
-
-bool Window::disabled(std::string_view name) const {
-    const auto* w = control<QWidget>(name);
-    return w && !w->isEnabled();
-}
-
 void Window::raise_event(Event event, std::string_view source, std::string* text) {
-    EventArgs args{runtime_, *this, text};
+    EventArgs args{runtime_, *this, source, text};
     for (const Binding& b : table_.events)
         if (b.event == event && b.source == source) b.handler(args);
 }

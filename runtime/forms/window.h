@@ -34,11 +34,6 @@ public:
         return qobject_cast<T*>(find(name));
     }
 
-    // The disabled property of any windowed control: a disabled control
-    // takes no mouse, keyboard or drop input.
-    void set_disabled(std::string_view control, bool disabled);
-    bool disabled(std::string_view control) const;
-
     // Calls every handler the table binds to this event of this source.
     void raise_event(Event event, std::string_view source, std::string* text = nullptr);
 

@@ -50,12 +50,6 @@ TEST(HouseholdExclusion, FullTable) {
     }
 }
 
-// Files for drops, read through the real whole-file read.
-std::map<std::string, Picture>* g_files;
-Picture fake_read(const std::string& path) {
-    auto it = g_files->find(path);
-    return it == g_files->end() ? Picture{} : it->second;
-}
 
 struct Step {
     const char* what;  // "drop N name" or "clear"
@@ -64,8 +58,12 @@ struct Step {
 };
 
 void run_steps(const std::vector<Step>& steps) {
-    std::map<std::string, Picture> files = {{"a.jpg", {0xFF, 0xD8}}, {"b.png", {0x89}}, {"text.txt", {'h', 'i'}}};
-    g_files = &files;
+    // The files a drop can name; any other name reads as nothing.
+    const std::map<std::string, Picture> files = {{"a.jpg", {0xFF, 0xD8}}, {"b.png", {0x89}}, {"text.txt", {'h', 'i'}}};
+    const FileReader read = [&files](const std::string& path) {
+        const auto it = files.find(path);
+        return it == files.end() ? Picture{} : it->second;
+    };
     SlotBoard board;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -74,7 +72,7 @@ void run_steps(const std::vector<Step>& steps) {
             clear(board);
         } else {
             const int n = w[5] - '1';
-            drop_on_slot(board, static_cast<SlotId>(n), w.substr(7), fake_read);
+            drop_on_slot(board, static_cast<SlotId>(n), w.substr(7), read);
         }
         for (int i = 0; i < 6; ++i) {
             EXPECT_EQ(board.enabled(static_cast<SlotId>(i)), s.enabled[static_cast<std::size_t>(i)]) << "slot " << i + 1;
@@ -150,25 +148,40 @@ TEST(DropRules, FilesDroppedText) {
     EXPECT_EQ(files_dropped_text({"/home/u/scans"}), "/home/u/scans");
 }
 
-TEST(DropRules, EffectByKeysAndAllowedActions) {
+// The effect by held keys and what the source allows, and what the source
+// is told of it: never a move, so that it keeps its file.
+TEST(DropRules, EffectByKeysAndAllowedActionsAndWhatTheSourceIsTold) {
     const DragKinds files{.files = true};
     struct Row {
         Keys keys;
         Actions allowed;
-        Effect expected;
+        Effect effect, told;
     };
     const Actions all{true, true, true}, copy{true, false, false}, move{false, true, false}, link{false, false, true},
-        move_link{false, true, true};
+        move_link{false, true, true}, copy_move{true, true, false};
+    // clang-format off
     const Row rows[] = {
-        {{}, all, Effect::Copy},          {{}, move_link, Effect::Move},       {{}, link, Effect::Link},
-        {{}, {}, Effect::None},           {{.shift = true}, all, Effect::Move}, {{.shift = true}, copy, Effect::None},
-        {{.ctrl = true}, all, Effect::Copy}, {{.ctrl = true}, move, Effect::None}, {{true, true}, all, Effect::None},
-        {{true, true}, link, Effect::None},
+    //   keys               allowed    effect        told
+        {{},                all,       Effect::Copy, Effect::Copy},
+        {{},                move_link, Effect::Move, Effect::Link},
+        {{},                move,      Effect::Move, Effect::None},
+        {{},                link,      Effect::Link, Effect::Link},
+        {{},                {},        Effect::None, Effect::None},
+        {{.shift = true},   all,       Effect::Move, Effect::Copy},
+        {{.shift = true},   copy_move, Effect::Move, Effect::Copy},
+        {{.shift = true},   move_link, Effect::Move, Effect::Link},
+        {{.shift = true},   copy,      Effect::None, Effect::None},
+        {{.ctrl = true},    all,       Effect::Copy, Effect::Copy},
+        {{.ctrl = true},    move,      Effect::None, Effect::None},
+        {{true, true},      all,       Effect::None, Effect::None},
+        {{true, true},      link,      Effect::None, Effect::None},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "shift " << r.keys.shift << " ctrl " << r.keys.ctrl << " allowed "
                                         << r.allowed.copy << r.allowed.move << r.allowed.link);
-        EXPECT_EQ(drop_effect(files, r.keys, r.allowed), r.expected);
+        EXPECT_EQ(drop_effect(files, r.keys, r.allowed), r.effect);
+        EXPECT_EQ(told_effect(r.effect, r.allowed), r.told);
         EXPECT_EQ(drop_effect(DragKinds{}, r.keys, r.allowed), Effect::None);  // nothing acceptable: always none
     }
 }

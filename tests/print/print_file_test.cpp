@@ -18,7 +18,9 @@
 #include <set>
 #include <sstream>
 
-#include "print/print_job.h"
+#include "print/page_layout.h"
+#include "print/print_command.h"
+#include "print/printer.h"
 #include "print_fixture.h"
 #include "support/magick.h"
 

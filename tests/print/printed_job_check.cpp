@@ -18,7 +18,7 @@
 
 #include "cups_fixture.h"
 #include "print/page_layout.h"
-#include "print/print_job.h"
+#include "print/printer.h"
 #include "print_fixture.h"
 
 namespace tovalin::test {

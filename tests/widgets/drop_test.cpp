@@ -86,17 +86,14 @@ std::vector<std::uint8_t> solid_png(const std::filesystem::path& path, QColor co
     return bytes;
 }
 
-class DropTest : public ::testing::Test {
+class DropTest : public WithMainWindow<> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(runtime().load("MainWindow"));
-        window = runtime().window("MainWindow");
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        WithMainWindow::SetUp();
+        if (HasFatalFailure()) return;
         red = solid_png(dir / "身份证 正面.png", QColor(200, 30, 40));
         blue = solid_png(dir / "blue.png", QColor(20, 40, 220));
     }
-    void TearDown() override { delete window.data(); }
 
     forms::PictureBox& box(int n) const {
         return *window->control<forms::PictureBox>("图片框" + std::to_string(n));
@@ -117,7 +114,6 @@ protected:
         return s;
     }
 
-    QPointer<forms::Window> window;
     TempDir dir;
     std::vector<std::uint8_t> red, blue;
 };
@@ -197,7 +193,7 @@ TEST_F(DropTest, EachTargetIsBoundOnceToItsOwnBoxAndNothingElseTakesDrops) {
     for (const char* group : {"分组框1", "分组框2", "分组框3"}) EXPECT_FALSE(window->control<QWidget>(group)->acceptDrops()) << group;
     for (const slots::SlotInfo& slot : slots::kSlots) {
         SCOPED_TRACE(std::string(slot.drop_target));
-        auto* target = window->control<forms::DropTarget>(slot.drop_target);
+        auto* target = window->control<slots::DropTarget>(slot.drop_target);
         ASSERT_NE(target, nullptr);
         auto& own = *window->control<forms::PictureBox>(slot.picture_box);
         EXPECT_TRUE(own.acceptDrops());

@@ -44,7 +44,7 @@ void probe_open_dialog(EventArgs& e) {
 void probe_count(EventArgs&) { ++log().probe_clicks; }
 
 void probe_dropped(EventArgs& e) {
-    log().entries.push_back("dropped " + *e.text);
+    log().entries.push_back(std::string(e.source) + " dropped " + *e.text);
     *e.text = "changed by the handler";
 }
 

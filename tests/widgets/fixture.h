@@ -3,9 +3,13 @@
 // program's three windows and a few small windows that exercise the runtime on their own.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QPointer>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -47,5 +51,21 @@ std::vector<std::uint8_t> png_bytes(const QImage& image);
 
 // The widget as it paints itself, in device pixels.
 QImage rendered(QWidget& widget);
+
+// A test on the live MainWindow: loaded and exposed before the test body
+// runs, deleted after it. `Base` is ::testing::Test or a parameterised test.
+template <class Base = ::testing::Test>
+class WithMainWindow : public Base {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(runtime().load("MainWindow"));
+        window = runtime().window("MainWindow");
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override { delete window.data(); }
+
+    QPointer<forms::Window> window;
+};
 
 }  // namespace tovalin::test

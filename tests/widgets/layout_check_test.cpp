@@ -1,8 +1,9 @@
-// The rules of window tables, each broken once.
+// The rules of window tables, and the slot table's tie to MainWindow's, each broken once.
 #include <gtest/gtest.h>
 
 #include <array>
-#include <set>
+#include <functional>
+#include <vector>
 
 #include "app/main_window.h"
 #include "forms/check.h"
@@ -14,15 +15,62 @@ using namespace forms;
 
 void nothing(EventArgs&) {}
 
-TEST(LayoutCheck, MainWindowNamesAreUniqueAndItsHandlersNameRealControls) {
-    // check_layout holds it at compile time; this says which row, should it not.
-    std::set<std::string_view> names{app::main_window.settings.name};
-    for (const Control& c : app::main_window_controls) EXPECT_TRUE(names.insert(c.name).second) << c.name;
-    for (const Component& c : app::main_window_components) EXPECT_TRUE(names.insert(c.name).second) << c.name;
-    for (const Binding& b : app::main_window_events) EXPECT_TRUE(names.contains(b.source)) << b.source;
-    EXPECT_EQ(app::main_window_controls.size(), 16u);
-    const auto problem = check_layout(app::main_window);
-    EXPECT_FALSE(problem) << problem->what << " in " << problem->name;
+// The slot table against a window's table, each tie broken once in a copy
+// of MainWindow's (which keeps them all, as a static_assert holds).
+TEST(SlotCheck, EverySlotNamesItsOwnBoxAndDropTargetOfTheWindow) {
+    struct Tables {
+        std::vector<Control> controls{app::main_window_controls.begin(), app::main_window_controls.end()};
+        std::vector<Component> components{app::main_window_components.begin(), app::main_window_components.end()};
+        std::vector<Binding> events{app::main_window_events.begin(), app::main_window_events.end()};
+        std::vector<slots::SlotInfo> slot_rows{slots::kSlots.begin(), slots::kSlots.end()};
+    };
+    auto without = [](auto& rows, std::string_view name) {
+        std::erase_if(rows, [&](const auto& row) { return row.name == name; });
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Tables&)> change;
+        std::string_view what, row;
+    };
+    const Case cases[] = {
+        {"a slot on a button", [](Tables& t) { t.slot_rows[0].picture_box = "按钮1"; },
+         "slot's picture box is not a picture box of the window", "按钮1"},
+        {"a slot's box not in the window", [&](Tables& t) { without(t.controls, "图片框6"); },
+         "slot's picture box is not a picture box of the window", "图片框6"},
+        {"a slot dropped on by the printer", [](Tables& t) { t.slot_rows[2].drop_target = "打印机1"; },
+         "slot's drop target is not a drop target of the window", "打印机1"},
+        {"a slot's drop target not in the window", [&](Tables& t) { without(t.components, "拖放对象4"); },
+         "slot's drop target is not a drop target of the window", "拖放对象4"},
+        {"two slots in one box", [](Tables& t) { t.slot_rows[1].picture_box = "图片框1"; }, "picture box of two slots",
+         "图片框1"},
+        {"two slots behind one drop target", [](Tables& t) { t.slot_rows[5].drop_target = "拖放对象5"; },
+         "drop target of two slots", "拖放对象5"},
+        {"a drop target of no slot handing its files to the slots",
+         [](Tables& t) {
+             t.components.push_back({"拖放对象7", ComponentKind::DropTarget});
+             t.events.push_back({"拖放对象7", Event::FilesDropped, app::fill_slot_from_drop});
+         },
+         "slot handler bound to no slot's drop", "拖放对象7"},
+        {"the slot handler on a click", [](Tables& t) { t.events.push_back({"按钮3", Event::Clicked, app::fill_slot_from_drop}); },
+         "slot handler bound to no slot's drop", "按钮3"},
+    };
+    auto problem_of = [](const Tables& t) {
+        WindowTable table = app::main_window;
+        table.controls = t.controls;
+        table.components = t.components;
+        table.events = t.events;
+        return app::check_slots(table, t.slot_rows);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tables tables;
+        c.change(tables);
+        const auto problem = problem_of(tables);
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->what, c.what);
+        EXPECT_EQ(problem->name, c.row);
+    }
+    EXPECT_FALSE(problem_of(Tables{}));
 }
 
 struct Broken {

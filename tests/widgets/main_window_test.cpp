@@ -21,6 +21,8 @@
 #include "fixture.h"
 #include "forms/controls.h"
 #include "forms/picture_box.h"
+#include "print/printer.h"
+#include "slots/drop_target.h"
 
 namespace tovalin::test {
 namespace {
@@ -29,19 +31,9 @@ using forms::Kind;
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public WithMainWindow<> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(runtime().load("MainWindow"));
-        window = runtime().window("MainWindow");
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-    void TearDown() override { delete window.data(); }
-
     QWidget* widget(std::string_view name) const { return window->control<QWidget>(name); }
-
-    QPointer<forms::Window> window;
 };
 
 TEST_F(MainWindowTest, EveryControlIsWhereItsRowSays) {
@@ -168,12 +160,12 @@ TEST_F(MainWindowTest, GroupCaptionsAreCentredOverTheirFrames) {
 }
 
 TEST_F(MainWindowTest, NonVisualComponentsExist) {
-    auto* printer = window->control<forms::Printer>("打印机1");
+    auto* printer = window->control<print::Printer>("打印机1");
     ASSERT_NE(printer, nullptr);
-    EXPECT_EQ(printer->job_name(), "");
+    EXPECT_TRUE(printer->job_name().isEmpty());
     for (int i = 1; i <= 6; ++i) {
         const std::string name = "拖放对象" + std::to_string(i);
-        EXPECT_NE(window->control<forms::DropTarget>(name), nullptr) << name;
+        EXPECT_NE(window->control<slots::DropTarget>(name), nullptr) << name;
     }
 }
 

@@ -35,18 +35,15 @@ QImage pixels(int w, int h) {
     return image;
 }
 
-class PictureBoxTest : public ::testing::Test {
+class PictureBoxTest : public WithMainWindow<> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(runtime().load("MainWindow"));
-        window = runtime().window("MainWindow");
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        WithMainWindow::SetUp();
+        if (HasFatalFailure()) return;
         box = window->control<forms::PictureBox>("图片框5");
         ASSERT_NE(box, nullptr);
     }
-    void TearDown() override { delete window.data(); }
 
-    QPointer<forms::Window> window;
     forms::PictureBox* box = nullptr;
 };
 
@@ -97,7 +94,7 @@ TEST_F(PictureBoxTest, PicturesLandWhereTheDisplayRulesPutThem) {
 TEST_F(PictureBoxTest, ADisabledBoxPaintsLikeAnEnabledOne) {
     box->set_picture(png_bytes(pixels(120, 60)));
     const QImage enabled = rendered(*box);
-    window->set_disabled("图片框5", true);
+    box->setEnabled(false);
     EXPECT_EQ(rendered(*box), enabled);
 }
 

@@ -55,15 +55,8 @@ QPoint centred(QSize outer) {
     return screen.topLeft() + QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2);
 }
 
-class PictureWindowsTest : public ::testing::TestWithParam<Case> {
+class PictureWindowsTest : public WithMainWindow<::testing::TestWithParam<Case>> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(runtime().load("MainWindow"));
-        main = runtime().window("MainWindow");
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-    }
-    void TearDown() override { delete main.data(); }
-
     // Clicks the case's button and runs `inside` in the modal load, with
     // the window that it opened; `inside` must close it. False when the
     // click returned without `inside` having run.
@@ -81,16 +74,14 @@ protected:
                 w->close();
             }
         });
-        click(main->control<QWidget>(GetParam().button));
+        click(window->control<QWidget>(GetParam().button));
         return ran;
     }
-
-    QPointer<forms::Window> main;
 };
 
 TEST_P(PictureWindowsTest, OpensModalCentredWithItsPictureAndEscCloses) {
     const Case& c = GetParam();
-    auto* box = main->control<forms::PictureBox>("图片框1");
+    auto* box = window->control<forms::PictureBox>("图片框1");
     box->set_picture(png_bytes(QImage(30, 20, QImage::Format_RGB32)));
 
     const bool ran = open([&](forms::Window& w) {
@@ -111,9 +102,9 @@ TEST_P(PictureWindowsTest, OpensModalCentredWithItsPictureAndEscCloses) {
 
         // MainWindow takes no click: neither the clear button nor a second
         // opening does anything.
-        click(main->control<QWidget>("按钮3"));
+        click(window->control<QWidget>("按钮3"));
         EXPECT_TRUE(box->has_picture());
-        click(main->control<QWidget>(c.button));
+        click(window->control<QWidget>(c.button));
         EXPECT_EQ(runtime().window(c.window), &w);
         int windows = 0;
         for (QWidget* top : QApplication::topLevelWidgets()) windows += top->objectName() == QLatin1String(c.window);
@@ -124,7 +115,7 @@ TEST_P(PictureWindowsTest, OpensModalCentredWithItsPictureAndEscCloses) {
     ASSERT_TRUE(ran);
     EXPECT_EQ(runtime().window(c.window), nullptr);
     // The click handler's load has returned, and MainWindow takes input.
-    click(main->control<QWidget>("按钮3"));
+    click(window->control<QWidget>("按钮3"));
     EXPECT_FALSE(box->has_picture());
 }
 

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include "fixture.h"
 #include "forms/controls.h"
 #include "forms/picture_box.h"
+#include "slots/drop_target.h"
 
 namespace tovalin::test {
 namespace {
@@ -105,27 +109,38 @@ TEST_F(RuntimeTest, TheLoopEndsWhenTheLastLoadedWindowIsGone) {
     EXPECT_EQ(runtime().window("Probe"), nullptr);
 }
 
-TEST_F(RuntimeTest, FilesDroppedHandsTheTextByReference) {
+TEST_F(RuntimeTest, FilesDroppedComesFromItsDropTargetWithTheTextByReference) {
     ASSERT_TRUE(runtime().load("Probe"));
-    std::string text = "/home/someone/身份证.jpg";
-    runtime().window("Probe")->control<forms::DropTarget>("拖放对象1")->raise_files_dropped(text);
-    EXPECT_EQ(log().entries.back(), "dropped /home/someone/身份证.jpg");
+    forms::Window* probe = runtime().window("Probe");
+    std::string text = "/home/someone/户口簿.jpg";
+    probe->raise_event(forms::Event::FilesDropped, "拖放对象1", &text);
+    EXPECT_EQ(log().entries.back(), "拖放对象1 dropped /home/someone/户口簿.jpg");
     EXPECT_EQ(text, "changed by the handler");
+
+    // A real drop on the control the target is bound to raises the same.
+    auto* target = probe->control<slots::DropTarget>("拖放对象1");
+    auto* box = probe->control<QWidget>("图片框1");
+    ASSERT_TRUE(target && box);
+    ASSERT_TRUE(target->bind(*box));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/home/someone/身份证.jpg")});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &drop);
+    EXPECT_EQ(log().entries.back(), "拖放对象1 dropped /home/someone/身份证.jpg");
 }
 
 TEST_F(RuntimeTest, DisabledControlsTakeNoInput) {
     ASSERT_TRUE(runtime().load("Probe"));
     forms::Window* probe = runtime().window("Probe");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(probe));
-    probe->set_disabled("按钮2", true);
-    probe->set_disabled("图片框1", true);
-    EXPECT_TRUE(probe->disabled("按钮2"));
-    EXPECT_TRUE(probe->disabled("图片框1"));
-    click(probe->control<QWidget>("按钮2"));
+    QWidget* button = probe->control<QWidget>("按钮2");
+    button->setEnabled(false);
+    click(button);
     EXPECT_EQ(log().probe_clicks, 0);
-    probe->set_disabled("按钮2", false);
-    EXPECT_FALSE(probe->disabled("按钮2"));
-    click(probe->control<QWidget>("按钮2"));
+    button->setEnabled(true);
+    click(button);
     EXPECT_EQ(log().probe_clicks, 1);
 }
 

@@ -1,0 +1,48 @@
+#include "print/printer_port.h"
+
+#include <cups/cups.h>
+
+#include <QLibrary>
+
+namespace tovalin::print {
+
+namespace {
+
+// A device URI may carry a user name and password (ipp://user:pw@host/...);
+// the progress window shows the rest.
+QString without_user_info(const QString& uri) {
+    const qsizetype scheme_end = uri.indexOf(QStringLiteral("://"));
+    if (scheme_end < 0) return uri;
+    const qsizetype host_start = scheme_end + 3;
+    const qsizetype path_start = uri.indexOf(QLatin1Char('/'), host_start);
+    const qsizetype at = uri.lastIndexOf(QLatin1Char('@'), path_start < 0 ? -1 : path_start);
+    if (at < host_start || (path_start >= 0 && at > path_start)) return uri;
+    return uri.left(host_start) + uri.mid(at + 1);
+}
+
+}  // namespace
+
+// CUPS is opened here, not linked: with it come some twenty libraries
+// (TLS, Kerberos, service discovery) whose loading and constructors cost
+// every start of the program more than the rest of its start-up. By the time
+// a job has a printer, Qt's own CUPS support has loaded it anyway.
+QString port_of(const QString& printer_name) {
+    using GetNamedDest = cups_dest_t* (*)(http_t*, const char*, const char*);
+    using GetOption = const char* (*)(const char*, int, cups_option_t*);
+    using FreeDests = void (*)(int, cups_dest_t*);
+    static QLibrary cups(QStringLiteral("cups"), 2);
+    const auto get_dest = reinterpret_cast<GetNamedDest>(cups.resolve("cupsGetNamedDest"));
+    const auto get_option = reinterpret_cast<GetOption>(cups.resolve("cupsGetOption"));
+    const auto free_dests = reinterpret_cast<FreeDests>(cups.resolve("cupsFreeDests"));
+    if (!get_dest || !get_option || !free_dests) return {};
+
+    cups_dest_t* dest = get_dest(CUPS_HTTP_DEFAULT, printer_name.toUtf8().constData(), nullptr);
+    if (!dest) return {};
+    const char* uri = get_option("device-uri", dest->num_options, dest->options);
+    if (!uri) uri = get_option("printer-uri-supported", dest->num_options, dest->options);
+    const QString port = uri ? without_user_info(QString::fromUtf8(uri)) : QString();
+    free_dests(1, dest);
+    return port;
+}
+
+}  // namespace tovalin::print
