@@ -318,12 +318,6 @@ std::optional<Error> read_rle(const Header& h, const Palette& palette, Bytes str
     }
 }
 
-bool has_transparency(const Bitmap& b) {
-    for (std::size_t i = 3; i < b.bgra.size(); i += 4)
-        if (b.bgra[i] != 255) return true;
-    return false;
-}
-
 bool all_transparent(const Bitmap& b) {
     for (std::size_t i = 3; i < b.bgra.size(); i += 4)
         if (b.bgra[i] != 0) return false;

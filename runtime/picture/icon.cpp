@@ -123,7 +123,7 @@ Result<Bitmap> decode_bitmap(const Entry& e, const Limits& limits) {
             for (int x = 0; x < h.width; ++x) row[4 * x + 3] = (bits[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;
         }
     }
-    bitmap->has_alpha = dib::has_transparency(*bitmap);
+    bitmap->has_alpha = bitmap->any_transparent();
     return bitmap;
 }
 

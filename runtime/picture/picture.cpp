@@ -4,6 +4,12 @@
 
 namespace tovalin::picture {
 
+bool Bitmap::any_transparent() const {
+    for (std::size_t i = 3; i < bgra.size(); i += 4)
+        if (bgra[i] != 255) return true;
+    return false;
+}
+
 std::string_view to_string(Error error) {
     switch (error) {
         case Error::UnknownFormat: return "unknown format";
