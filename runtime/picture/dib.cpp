@@ -206,17 +206,12 @@ std::uint64_t row_bytes(const Header& header) {
 }
 
 std::optional<std::uint64_t> rows_size(const Header& header) {
-    std::uint64_t r;
-    if (__builtin_mul_overflow(stride(header), static_cast<std::uint64_t>(header.height), &r)) return std::nullopt;
-    return r;
+    return checked::mul(stride(header), static_cast<std::uint64_t>(header.height));
 }
 
 std::optional<std::uint64_t> rows_needed(const Header& header) {
-    std::uint64_t r;
-    if (__builtin_mul_overflow(stride(header), static_cast<std::uint64_t>(header.height - 1), &r) ||
-        __builtin_add_overflow(r, row_bytes(header), &r))
-        return std::nullopt;
-    return r;
+    const auto before_last = checked::mul(stride(header), static_cast<std::uint64_t>(header.height - 1));
+    return before_last ? checked::add(*before_last, row_bytes(header)) : std::nullopt;
 }
 
 Palette read_palette(Bytes entries, std::size_t count, std::size_t entry_size) {
