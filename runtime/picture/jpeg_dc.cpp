@@ -300,6 +300,8 @@ std::optional<Bitmap> dc_preview(Bytes data, const Limits& limits, Coding coding
             case 0xC1:    // extended sequential, Huffman-coded
             case 0xC2: {  // progressive, Huffman-coded
                 if ((marker == 0xC2) != (coding == Coding::Progressive)) return std::nullopt;
+                // A second frame header would add components to the first's.
+                if (framed) return std::nullopt;
                 if (seg.u8() != 8) return std::nullopt;
                 height = seg.u16be();
                 width = seg.u16be();
