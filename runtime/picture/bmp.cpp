@@ -48,14 +48,14 @@ Result<Image> decode_bmp(Bytes data, const DecodeOptions& options) {
     if (!bitmap) return bitmap.error();
     if (rle) {
         if (auto failed = dib::read_rle(h, palette, pixels, *bitmap)) return *failed;
-        bitmap->has_alpha = dib::has_transparency(*bitmap);
+        bitmap->has_alpha = bitmap->any_transparent();
     } else {
         if (auto failed = dib::read_rows(h, palette, pixels, *bitmap)) return *failed;
         if (h.masks[3] != 0) {
             // Many writers declare an alpha mask and leave every alpha 0:
             // such a picture is meant opaque, not invisible.
             if (dib::all_transparent(*bitmap)) dib::make_opaque(*bitmap);
-            bitmap->has_alpha = dib::has_transparency(*bitmap);
+            bitmap->has_alpha = bitmap->any_transparent();
         }
     }
 

@@ -18,7 +18,6 @@ public:
     std::size_t position() const { return pos_; }
     std::size_t size() const { return data_.size(); }
     std::size_t remaining() const { return ok_ ? data_.size() - pos_ : 0; }
-    std::span<const std::uint8_t> data() const { return data_; }
 
     std::uint8_t u8() {
         if (!need(1)) return 0;

@@ -80,67 +80,85 @@ struct MaskedPixels {
     }
 };
 
-}  // namespace
-
-Result<Header> read_header(Bytes dib) {
-    ByteReader r(dib);
-    Header h;
-    h.size = r.u32le();
+// Is this a kind of info header that is read here, and all of it there?
+std::optional<Error> check_kind(const ByteReader& r, std::uint32_t size) {
     if (!r.ok()) return Error::Truncated;
-    if (h.size < 12) return Error::BadHeader;
-    if (h.size != 12 && !is_os2_v2(h.size) && !is_windows(h.size)) return Error::Unsupported;
-    if (!checked::fits(0, h.size, dib.size())) return Error::Truncated;
+    if (size < 12) return Error::BadHeader;
+    if (size != 12 && !is_os2_v2(size) && !is_windows(size)) return Error::Unsupported;
+    if (!checked::fits(0, size, r.size())) return Error::Truncated;
+    return std::nullopt;
+}
 
-    std::int64_t width = 0, height = 0;
-    std::uint32_t compression = kRgb;
+// The sides, planes and compression code, as the file gives them.
+struct Fields {
+    std::int64_t width = 0;
+    std::int64_t height = 0;  // negative: rows from the top
     int planes = 0;
+    std::uint32_t compression = kRgb;
+};
+
+// Reads the fields, and the bits and declared colours into `h`.
+Fields read_fields(ByteReader& r, Header& h) {
+    Fields f;
     if (h.size == 12) {
         // OS/2 1.x: unsigned 16-bit sides, always bottom-up, 3-byte palette entries.
-        width = r.u16le();
-        height = r.u16le();
-        planes = r.u16le();
+        f.width = r.u16le();
+        f.height = r.u16le();
+        f.planes = r.u16le();
         h.bits = r.u16le();
         h.palette_entry = 3;
-    } else {
-        width = r.i32le();
-        height = r.i32le();
-        planes = r.u16le();
-        h.bits = r.u16le();
-        if (h.size > 16) {
-            compression = r.u32le();
-            r.skip(12);  // image size (often 0 or wrong; the rows say it), resolution
-            h.colours_used = r.u32le();
-        }
+        return f;
     }
-    if (width <= 0 || height == 0 || planes != 1) return Error::BadHeader;
-    h.top_down = height < 0;
-    height = height < 0 ? -height : height;
+    f.width = r.i32le();
+    f.height = r.i32le();
+    f.planes = r.u16le();
+    h.bits = r.u16le();
+    if (h.size > 16) {
+        f.compression = r.u32le();
+        r.skip(12);  // image size (often 0 or wrong; the rows say it), resolution
+        h.colours_used = r.u32le();
+    }
+    return f;
+}
+
+// The sides into `h`, once they make a picture.
+std::optional<Error> take_sides(const Fields& f, Header& h) {
+    if (f.width <= 0 || f.height == 0 || f.planes != 1) return Error::BadHeader;
+    h.top_down = f.height < 0;
+    const std::int64_t height = f.height < 0 ? -f.height : f.height;
     if (height > 0x7fffffff) return Error::TooLarge;
-    h.width = static_cast<int>(width);
+    h.width = static_cast<int>(f.width);
     h.height = static_cast<int>(height);
+    return std::nullopt;
+}
 
-    if (h.size == 64) {
-        r.seek(44);
-        const std::uint16_t recording = r.u16le();  // 0: rows from the bottom
-        r.seek(56);
-        const std::uint32_t encoding = r.u32le();  // 0: RGB
-        if (recording != 0 || encoding != 0) return Error::Unsupported;
-    }
+// The 64-byte OS/2 header can also store rows from the top, or in another
+// colour encoding; only its default, as a Windows header has it, is read.
+bool os2_layout_is_default(ByteReader& r) {
+    r.seek(44);
+    const std::uint16_t recording = r.u16le();  // 0: rows from the bottom
+    r.seek(56);
+    const std::uint32_t encoding = r.u32le();  // 0: RGB
+    return recording == 0 && encoding == 0;
+}
 
-    switch (compression) {
-        case kRgb: h.compression = Compression::Rgb; break;
-        case kRle8: h.compression = Compression::Rle8; break;
-        case kRle4: h.compression = Compression::Rle4; break;
+Result<Compression> compression_of(std::uint32_t code, std::uint32_t header_size) {
+    switch (code) {
+        case kRgb: return Compression::Rgb;
+        case kRle8: return Compression::Rle8;
+        case kRle4: return Compression::Rle4;
         case kBitfields:
         case kAlphaBitfields:
-            if (is_os2_v2(h.size)) return Error::Unsupported;  // Huffman 1D, RLE24
-            h.compression = Compression::Bitfields;
-            break;
+            if (is_os2_v2(header_size)) return Error::Unsupported;  // Huffman 1D, RLE24
+            return Compression::Bitfields;
         case kJpeg:
         case kPng:
         default: return Error::Unsupported;
     }
+}
 
+// Do the bits per pixel, the compression and the row order go together?
+std::optional<Error> check_bits(const Header& h) {
     const bool core = h.size == 12;
     switch (h.bits) {
         case 1:
@@ -161,7 +179,11 @@ Result<Header> read_header(Bytes dib) {
     // Compressed rows can only be stored from the bottom.
     if (h.top_down && (h.compression == Compression::Rle8 || h.compression == Compression::Rle4))
         return Error::BadHeader;
+    return std::nullopt;
+}
 
+// The masks of 16- and 32-bit pixels, and where the palette begins.
+std::optional<Error> read_masks(ByteReader& r, std::uint32_t compression, Header& h) {
     h.end = h.size;
     if (h.compression == Compression::Bitfields) {
         // A 40-byte header is followed by its masks; the larger ones hold
@@ -184,6 +206,24 @@ Result<Header> read_header(Bytes dib) {
         // holds: only a mask makes it so.
         h.masks = {0xFF0000, 0xFF00, 0xFF, 0};
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<Header> read_header(Bytes dib) {
+    ByteReader r(dib);
+    Header h;
+    h.size = r.u32le();
+    if (auto refused = check_kind(r, h.size)) return *refused;
+    const Fields fields = read_fields(r, h);
+    if (auto refused = take_sides(fields, h)) return *refused;
+    if (h.size == 64 && !os2_layout_is_default(r)) return Error::Unsupported;
+    const auto compression = compression_of(fields.compression, h.size);
+    if (!compression) return compression.error();
+    h.compression = *compression;
+    if (auto refused = check_bits(h)) return *refused;
+    if (auto failed = read_masks(r, fields.compression, h)) return *failed;
     if (!r.ok()) return Error::Truncated;
     return h;
 }
@@ -206,17 +246,12 @@ std::uint64_t row_bytes(const Header& header) {
 }
 
 std::optional<std::uint64_t> rows_size(const Header& header) {
-    std::uint64_t r;
-    if (__builtin_mul_overflow(stride(header), static_cast<std::uint64_t>(header.height), &r)) return std::nullopt;
-    return r;
+    return checked::mul(stride(header), static_cast<std::uint64_t>(header.height));
 }
 
 std::optional<std::uint64_t> rows_needed(const Header& header) {
-    std::uint64_t r;
-    if (__builtin_mul_overflow(stride(header), static_cast<std::uint64_t>(header.height - 1), &r) ||
-        __builtin_add_overflow(r, row_bytes(header), &r))
-        return std::nullopt;
-    return r;
+    const auto before_last = checked::mul(stride(header), static_cast<std::uint64_t>(header.height - 1));
+    return before_last ? checked::add(*before_last, row_bytes(header)) : std::nullopt;
 }
 
 Palette read_palette(Bytes entries, std::size_t count, std::size_t entry_size) {
@@ -316,12 +351,6 @@ std::optional<Error> read_rle(const Header& h, const Palette& palette, Bytes str
             }
         }
     }
-}
-
-bool has_transparency(const Bitmap& b) {
-    for (std::size_t i = 3; i < b.bgra.size(); i += 4)
-        if (b.bgra[i] != 255) return true;
-    return false;
 }
 
 bool all_transparent(const Bitmap& b) {

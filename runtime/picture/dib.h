@@ -69,8 +69,6 @@ std::optional<Error> read_rows(const Header& header, const Palette& palette, Byt
 // has already passed the top row.
 std::optional<Error> read_rle(const Header& header, const Palette& palette, Bytes stream, Bitmap& out);
 
-// Is any alpha byte below 255?
-bool has_transparency(const Bitmap& bitmap);
 // Is every alpha byte 0?
 bool all_transparent(const Bitmap& bitmap);
 // Sets every alpha byte to 255.

@@ -62,12 +62,6 @@ bool read_palette(ByteReader& in, int entries, Palette& out) {
     return true;
 }
 
-bool any_transparent(const Bitmap& b) {
-    for (std::size_t i = 3; i < b.bgra.size(); i += 4)
-        if (b.bgra[i] != 255) return true;
-    return false;
-}
-
 // The data sub-blocks that follow an extension label or an image's code
 // size: a length byte, that many bytes, and so on up to a length of zero.
 // A block that the file cuts short yields what it has, then the end.
@@ -566,7 +560,7 @@ Result<Image> decode_gif(Bytes data, const DecodeOptions& options) {
     Image image;
     image.natural = reader.screen();
     image.pixels = std::move(reader.canvas());
-    image.pixels.has_alpha = any_transparent(image.pixels);
+    image.pixels.has_alpha = image.pixels.any_transparent();
     return image;
 }
 

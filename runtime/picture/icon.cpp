@@ -69,17 +69,29 @@ std::optional<Error> probe_bitmap(Entry& e) {
     return std::nullopt;
 }
 
+// Where a bitmap entry's colour rows begin: after its header, masks and
+// palette, which holds as many entries as declared, or as the bits index.
+std::optional<std::size_t> colour_rows_at(const dib::Header& h) {
+    const std::size_t stored = h.colours_used ? h.colours_used : dib::palette_colours(h);
+    const auto palette_bytes = checked::mul(stored, h.palette_entry);
+    return palette_bytes ? checked::add(h.end, *palette_bytes) : std::nullopt;
+}
+
+// The transparency mask after the colour rows: one bit a pixel, rows padded
+// to 4 bytes.
+std::size_t mask_stride(const dib::Header& h) { return (static_cast<std::size_t>(h.width) + 31) / 32 * 4; }
+std::optional<std::size_t> mask_size(const dib::Header& h) {
+    return checked::mul(mask_stride(h), static_cast<std::size_t>(h.height));
+}
+
 // The bytes of a bitmap entry as its header describes them: header, masks,
 // palette, colour rows and transparency mask; never more than `available`.
 std::size_t described_size(const dib::Header& h, std::size_t available) {
-    const std::size_t stored = h.colours_used ? h.colours_used : dib::palette_colours(h);
-    const auto palette = checked::mul(stored, h.palette_entry);
+    const auto rows_at = colour_rows_at(h);
     const auto rows = dib::rows_size(h);
-    const std::size_t mask_stride = (static_cast<std::size_t>(h.width) + 31) / 32 * 4;
-    const auto mask = checked::mul(mask_stride, static_cast<std::size_t>(h.height));
-    if (!palette || !rows || !mask) return available;
-    const auto total = checked::add(h.end, *palette);
-    const auto with_rows = total ? checked::add(*total, *rows) : std::nullopt;
+    const auto mask = mask_size(h);
+    if (!rows_at || !rows || !mask) return available;
+    const auto with_rows = checked::add(*rows_at, *rows);
     const auto all = with_rows ? checked::add(*with_rows, *mask) : std::nullopt;
     return all ? std::min(*all, available) : available;
 }
@@ -87,11 +99,7 @@ std::size_t described_size(const dib::Header& h, std::size_t available) {
 Result<Bitmap> decode_bitmap(const Entry& e, const Limits& limits) {
     const dib::Header& h = e.dib;
     const Bytes bytes = e.bytes;
-    // The palette holds as many entries as declared, or as the bits index;
-    // the colour rows follow it.
-    const std::size_t stored = h.colours_used ? h.colours_used : dib::palette_colours(h);
-    const auto palette_bytes = checked::mul(stored, h.palette_entry);
-    const auto rows_at = palette_bytes ? checked::add(h.end, *palette_bytes) : std::nullopt;
+    const auto rows_at = colour_rows_at(h);
     const auto rows = dib::rows_size(h);
     const auto rows_needed = dib::rows_needed(h);
     if (!rows_at || !rows || !rows_needed || !checked::fits(*rows_at, *rows_needed, bytes.size()))
@@ -99,10 +107,9 @@ Result<Bitmap> decode_bitmap(const Entry& e, const Limits& limits) {
     const dib::Palette palette =
         dib::read_palette(bytes.subspan(h.end), dib::palette_colours(h), h.palette_entry);
 
-    // The mask: one bit a pixel, rows padded to 4 bytes, after the colour rows.
-    const std::size_t mask_stride = (static_cast<std::size_t>(h.width) + 31) / 32 * 4;
-    const std::size_t mask_at = *rows_at + *rows;
-    const bool mask_present = checked::fits(mask_at, mask_stride * static_cast<std::size_t>(h.height), bytes.size());
+    const auto mask_at = checked::add(*rows_at, *rows);
+    const auto mask_bytes = mask_size(h);
+    const bool mask_present = mask_at && mask_bytes && checked::fits(*mask_at, *mask_bytes, bytes.size());
     const bool may_have_alpha = h.masks[3] != 0;
     if (!mask_present && !may_have_alpha) return Error::Truncated;
 
@@ -117,13 +124,14 @@ Result<Bitmap> decode_bitmap(const Entry& e, const Limits& limits) {
         // A set bit over a coloured pixel inverts the screen where Windows
         // draws it; a picture on paper has no screen to invert, so it is
         // transparent like the rest.
+        const std::size_t stride = mask_stride(h);
         for (int i = 0; i < h.height; ++i) {
-            const std::uint8_t* bits = bytes.data() + mask_at + static_cast<std::size_t>(i) * mask_stride;
+            const std::uint8_t* bits = bytes.data() + *mask_at + static_cast<std::size_t>(i) * stride;
             std::uint8_t* row = bitmap->row(h.height - 1 - i);
             for (int x = 0; x < h.width; ++x) row[4 * x + 3] = (bits[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;
         }
     }
-    bitmap->has_alpha = dib::has_transparency(*bitmap);
+    bitmap->has_alpha = bitmap->any_transparent();
     return bitmap;
 }
 

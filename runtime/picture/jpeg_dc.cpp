@@ -246,213 +246,314 @@ std::uint8_t clamp8(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 2
 
 enum class Coding { Progressive, Sequential };
 
-std::optional<Bitmap> dc_preview(Bytes data, const Limits& limits, Coding coding) {
-    ByteReader r(data);
-    if (r.u16be() != 0xFFD8) return std::nullopt;
+// What the markers before the first scan say.
+struct Frame {
+    explicit Frame(Coding c) : coding(c), dc_tables(4), ac_tables(4) {}
+    Coding coding;
     std::array<std::array<int, 2>, 4> quant_dc{};  // element 0 of each table, and whether defined
-    std::vector<Huffman> dc_tables(4), ac_tables(4);  // 12 kB each, not on the stack
+    std::vector<Huffman> dc_tables, ac_tables;      // 12 kB each, not on the stack
     std::vector<Component> comps;
     int width = 0, height = 0, restart_interval = 0;
     bool framed = false;  // a frame header of the coding asked for
+};
 
+// The first scan: its units (MCUs) across and down, the largest sampling
+// factors, and how far its DC values are shifted (successive approximation).
+struct Scan {
+    int mcus_x = 0, mcus_y = 0;
+    int hmax = 1, vmax = 1;
+    int al = 0;
+};
+
+struct Segment {
+    std::uint8_t marker;
+    Bytes body;
+};
+
+// The next marker and the segment that its length covers; nothing when the
+// file does not go on that way.
+std::optional<Segment> next_segment(ByteReader& r) {
+    if (r.u8() != 0xFF) return std::nullopt;
+    std::uint8_t marker = r.u8();
+    while (marker == 0xFF && r.ok()) marker = r.u8();
+    if (!r.ok()) return std::nullopt;
+    const std::uint16_t length = r.u16be();
+    if (length < 2) return std::nullopt;
+    const Bytes body = r.take(length - 2u);
+    if (!r.ok()) return std::nullopt;
+    return Segment{marker, body};
+}
+
+// Only element 0 of each table is kept: the DC is all that is dequantised.
+bool read_quantisation(ByteReader& seg, Frame& f) {
+    while (seg.remaining() > 0) {
+        const std::uint8_t pq_tq = seg.u8();
+        const int id = pq_tq & 15, precision = pq_tq >> 4;
+        if (id > 3 || precision > 1) return false;
+        const int q0 = precision ? seg.u16be() : seg.u8();
+        seg.skip(precision ? 126 : 63);
+        if (!seg.ok()) return false;
+        f.quant_dc[static_cast<std::size_t>(id)] = {q0, 1};
+    }
+    return true;
+}
+
+// A progressive file's first scan has no AC codes, so its AC tables are
+// passed over.
+bool read_huffman(ByteReader& seg, Frame& f) {
+    while (seg.remaining() > 0) {
+        const std::uint8_t tc_th = seg.u8();
+        const Bytes counts = seg.take(16);
+        if (!seg.ok()) return false;
+        std::size_t total = 0;
+        for (std::uint8_t c : counts) total += c;
+        const Bytes values = seg.take(total);
+        if (!seg.ok() || total > 256 || (tc_th & 15) > 3) return false;
+        if ((tc_th >> 4) == 0 && !build(f.dc_tables[tc_th & 15], counts, values)) return false;
+        if ((tc_th >> 4) == 1 && f.coding == Coding::Sequential && !build(f.ac_tables[tc_th & 15], counts, values))
+            return false;
+    }
+    return true;
+}
+
+bool read_frame_header(ByteReader& seg, std::uint8_t marker, Frame& f) {
+    if ((marker == 0xC2) != (f.coding == Coding::Progressive)) return false;
+    // A second frame header would add components to the first's.
+    if (f.framed) return false;
+    if (seg.u8() != 8) return false;
+    f.height = seg.u16be();
+    f.width = seg.u16be();
+    const int n = seg.u8();
+    if (!seg.ok() || f.width == 0 || f.height == 0 || (n != 1 && n != 3)) return false;
+    for (int i = 0; i < n; ++i) {
+        Component c;
+        c.id = seg.u8();
+        const std::uint8_t hv = seg.u8();
+        c.h = hv >> 4, c.v = hv & 15, c.quant = seg.u8();
+        if (c.h < 1 || c.h > 2 || c.v < 1 || c.v > 2 || c.quant > 3) return false;
+        f.comps.push_back(c);
+    }
+    if (!seg.ok()) return false;
+    // Component ids R, G, B mean RGB to libjpeg, not YCbCr: leave those to it.
+    if (n == 3 && f.comps[0].id == 'R' && f.comps[1].id == 'G' && f.comps[2].id == 'B') return false;
+    f.framed = true;
+    return true;
+}
+
+// The tables each component takes, and the coefficients the scan holds:
+// a progressive file's first scan must be the DC one; a sequential file's
+// one scan holds every coefficient.
+bool read_scan_header(ByteReader& seg, Frame& f, Scan& scan) {
+    const int n = seg.u8();
+    if (!seg.ok() || n != static_cast<int>(f.comps.size())) return false;
+    for (int i = 0; i < n; ++i) {
+        const int id = seg.u8();
+        const int tables = seg.u8();
+        Component& c = f.comps[static_cast<std::size_t>(i)];
+        if (c.id != id) return false;
+        c.dc_table = tables >> 4;
+        c.ac_table = tables & 15;
+    }
+    const int ss = seg.u8(), se = seg.u8(), ah_al = seg.u8();
+    const int last = f.coding == Coding::Progressive ? 0 : 63;
+    if (!seg.ok() || ss != 0 || se != last || (ah_al >> 4) != 0) return false;
+    if (f.coding == Coding::Sequential && (ah_al & 15) != 0) return false;
+    scan.al = ah_al & 15;
+    return scan.al <= 13;
+}
+
+// The scan's units, once the picture has passed the limits and every
+// component has the tables it names; then room for each one's DC values.
+bool set_up_scan(Frame& f, const Limits& limits, Scan& scan) {
+    if (check_dimensions(static_cast<std::uint64_t>(f.width), static_cast<std::uint64_t>(f.height), limits))
+        return false;
+    // A scan of one component is not interleaved: its units are single
+    // blocks, whatever the sampling factors say.
+    if (f.comps.size() == 1) f.comps[0].h = f.comps[0].v = 1;
+    for (const Component& c : f.comps) scan.hmax = std::max(scan.hmax, c.h), scan.vmax = std::max(scan.vmax, c.v);
+    scan.mcus_x = (f.width + 8 * scan.hmax - 1) / (8 * scan.hmax);
+    scan.mcus_y = (f.height + 8 * scan.vmax - 1) / (8 * scan.vmax);
+    for (Component& c : f.comps) {
+        if (c.dc_table > 3 || !f.dc_tables[static_cast<std::size_t>(c.dc_table)].defined) return false;
+        if (f.coding == Coding::Sequential &&
+            (c.ac_table > 3 || !f.ac_tables[static_cast<std::size_t>(c.ac_table)].defined))
+            return false;
+        if (!f.quant_dc[static_cast<std::size_t>(c.quant)][1]) return false;
+        c.blocks_w = scan.mcus_x * c.h;
+        c.blocks_h = scan.mcus_y * c.v;
+        try {
+            c.dc.assign(static_cast<std::size_t>(c.blocks_w) * static_cast<std::size_t>(c.blocks_h), 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One unit: each component's h x v blocks in turn, the DC of each kept, its
+// AC codes (in a sequential file) passed over.
+bool read_unit(BitReader& bits, Frame& f, int mx, int my) {
+    for (Component& c : f.comps) {
+        const Huffman& dc = f.dc_tables[static_cast<std::size_t>(c.dc_table)];
+        const Huffman* ac = f.coding == Coding::Sequential ? &f.ac_tables[static_cast<std::size_t>(c.ac_table)] : nullptr;
+        for (int by = 0; by < c.v; ++by)
+            for (int bx = 0; bx < c.h; ++bx) {
+                bits.need32();
+                const int s = decode_symbol(bits, dc);
+                if (s < 0 || s > 11) return false;
+                const int diff = s ? extend(bits.bits(s), s) : 0;
+                c.predictor += diff;
+                if (c.predictor < -32768 || c.predictor > 32767) return false;
+                const std::size_t at = static_cast<std::size_t>(my * c.v + by) * static_cast<std::size_t>(c.blocks_w) +
+                                       static_cast<std::size_t>(mx * c.h + bx);
+                c.dc[at] = static_cast<std::int16_t>(c.predictor);
+                if (ac && !skip_ac(bits, *ac)) return false;
+            }
+    }
+    return true;
+}
+
+// Every unit of the scan, whose coded data starts at `at`, with its restart
+// markers. False for a code that does not decode, or a file cut short:
+// libjpeg knows how to show what came.
+bool read_dc_coefficients(Bytes data, std::size_t at, Frame& f, const Scan& scan) {
+    BitReader bits(data, at);
+    int restarts = 0, until_restart = f.restart_interval;
+    for (int my = 0; my < scan.mcus_y; ++my) {
+        for (int mx = 0; mx < scan.mcus_x; ++mx) {
+            if (f.restart_interval) {
+                if (until_restart == 0) {
+                    if (bits.failed() || !bits.restart(restarts++)) return false;
+                    for (Component& c : f.comps) c.predictor = 0;
+                    until_restart = f.restart_interval;
+                }
+                --until_restart;
+            }
+            if (!read_unit(bits, f, mx, my)) return false;
+        }
+        if (bits.failed()) return false;
+    }
+    return true;
+}
+
+// One component at the reduced size: each block's value once, and which
+// block every output column takes.
+struct Plane {
+    std::vector<std::uint8_t> values;  // rows of blocks_w blocks
+    std::vector<std::uint32_t> columns;
+    std::size_t blocks_w = 0;
+    int v = 1;
+
+    // The blocks that output row y takes.
+    const std::uint8_t* row(int y, int vmax) const {
+        return values.data() + static_cast<std::size_t>(y * v / vmax) * blocks_w;
+    }
+};
+
+// One pixel per block: as libjpeg's 1x1 inverse DCT, pixel = 128 +
+// (DC * q + 4) / 8. Throws std::bad_alloc.
+Plane plane_of(const Component& c, std::int64_t q, const Scan& scan, int out_width) {
+    Plane p;
+    p.blocks_w = static_cast<std::size_t>(c.blocks_w);
+    p.v = c.v;
+    p.values.resize(c.dc.size());
+    for (std::size_t b = 0; b < c.dc.size(); ++b) {
+        const std::int64_t coef = c.dc[b] * (std::int64_t{1} << scan.al);
+        p.values[b] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(128 + ((coef * q + 4) >> 3), 0, 255));
+    }
+    p.columns.resize(static_cast<std::size_t>(out_width));
+    for (int x = 0; x < out_width; ++x)
+        p.columns[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(x * c.h / scan.hmax);
+    return p;
+}
+
+void draw_grey(const Plane& lum, int vmax, Bitmap& out) {
+    for (int y = 0; y < out.height; ++y) {
+        std::uint8_t* p = out.row(y);
+        const std::uint8_t* row = lum.row(y, vmax);
+        const std::uint32_t* lum_x = lum.columns.data();
+        for (int x = 0; x < out.width; ++x, p += 4) p[0] = p[1] = p[2] = row[lum_x[x]], p[3] = 255;
+    }
+}
+
+// YCbCr to RGB with libjpeg's 16-bit fixed-point factors.
+void draw_colour(const Plane& lum, const Plane& blue, const Plane& red, int vmax, Bitmap& out) {
+    const std::uint32_t *lum_x = lum.columns.data(), *blue_x = blue.columns.data(), *red_x = red.columns.data();
+    for (int y = 0; y < out.height; ++y) {
+        std::uint8_t* p = out.row(y);
+        const std::uint8_t *lum_row = lum.row(y, vmax), *blue_row = blue.row(y, vmax), *red_row = red.row(y, vmax);
+        for (int x = 0; x < out.width; ++x, p += 4) {
+            const int luma = lum_row[lum_x[x]], cb = blue_row[blue_x[x]] - 128, cr = red_row[red_x[x]] - 128;
+            p[2] = clamp8(luma + ((91881 * cr + 32768) >> 16));
+            p[1] = clamp8(luma + ((-22554 * cb - 46802 * cr + 32768) >> 16));
+            p[0] = clamp8(luma + ((116130 * cb + 32768) >> 16));
+            p[3] = 255;
+        }
+    }
+}
+
+// One pixel per block of the largest component.
+std::optional<Bitmap> reduced_picture(const Frame& f, const Scan& scan, const Limits& limits) {
+    auto out = allocate_bitmap((f.width + 7) / 8, (f.height + 7) / 8, limits, nullptr, Fill::Uninitialised);
+    if (!out) return std::nullopt;
+    std::vector<Plane> planes;
+    try {
+        for (const Component& c : f.comps)
+            planes.push_back(plane_of(c, f.quant_dc[static_cast<std::size_t>(c.quant)][0], scan, out->width));
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    if (planes.size() == 1)
+        draw_grey(planes[0], scan.vmax, *out);
+    else
+        draw_colour(planes[0], planes[1], planes[2], scan.vmax, *out);
+    return std::move(*out);
+}
+
+// The first scan, whose header is `header` and whose coded data starts at `at`.
+std::optional<Bitmap> first_scan(Bytes data, std::size_t at, ByteReader& header, Frame& f, const Limits& limits) {
+    Scan scan;
+    if (!f.framed || !read_scan_header(header, f, scan) || !set_up_scan(f, limits, scan) ||
+        !read_dc_coefficients(data, at, f, scan))
+        return std::nullopt;
+    return reduced_picture(f, scan, limits);
+}
+
+std::optional<Bitmap> dc_preview(Bytes data, const Limits& limits, Coding coding) {
+    ByteReader r(data);
+    if (r.u16be() != 0xFFD8) return std::nullopt;
+    Frame f(coding);
     for (;;) {
-        if (r.u8() != 0xFF) return std::nullopt;
-        std::uint8_t marker = r.u8();
-        while (marker == 0xFF && r.ok()) marker = r.u8();
-        if (!r.ok()) return std::nullopt;
-        const std::uint16_t length = r.u16be();
-        if (length < 2) return std::nullopt;
-        ByteReader seg(r.take(length - 2u));
-        if (!r.ok()) return std::nullopt;
-
-        switch (marker) {
-            case 0xDB:  // quantisation tables
-                while (seg.remaining() > 0) {
-                    const std::uint8_t pq_tq = seg.u8();
-                    const int id = pq_tq & 15, precision = pq_tq >> 4;
-                    if (id > 3 || precision > 1) return std::nullopt;
-                    const int q0 = precision ? seg.u16be() : seg.u8();
-                    seg.skip(precision ? 126 : 63);
-                    if (!seg.ok()) return std::nullopt;
-                    quant_dc[static_cast<std::size_t>(id)] = {q0, 1};
-                }
+        const auto segment = next_segment(r);
+        if (!segment) return std::nullopt;
+        ByteReader seg(segment->body);
+        switch (segment->marker) {
+            case 0xDB:
+                if (!read_quantisation(seg, f)) return std::nullopt;
                 break;
-            case 0xC4:  // Huffman tables
-                while (seg.remaining() > 0) {
-                    const std::uint8_t tc_th = seg.u8();
-                    const Bytes counts = seg.take(16);
-                    if (!seg.ok()) return std::nullopt;
-                    std::size_t total = 0;
-                    for (std::uint8_t c : counts) total += c;
-                    const Bytes values = seg.take(total);
-                    if (!seg.ok() || total > 256 || (tc_th & 15) > 3) return std::nullopt;
-                    if ((tc_th >> 4) == 0 && !build(dc_tables[tc_th & 15], counts, values)) return std::nullopt;
-                    if ((tc_th >> 4) == 1 && coding == Coding::Sequential &&
-                        !build(ac_tables[tc_th & 15], counts, values))
-                        return std::nullopt;
-                }
+            case 0xC4:
+                if (!read_huffman(seg, f)) return std::nullopt;
                 break;
             case 0xDD:  // restart interval
-                restart_interval = seg.u16be();
+                f.restart_interval = seg.u16be();
                 if (!seg.ok()) return std::nullopt;
                 break;
-            case 0xC0:    // baseline
-            case 0xC1:    // extended sequential, Huffman-coded
-            case 0xC2: {  // progressive, Huffman-coded
-                if ((marker == 0xC2) != (coding == Coding::Progressive)) return std::nullopt;
-                if (seg.u8() != 8) return std::nullopt;
-                height = seg.u16be();
-                width = seg.u16be();
-                const int n = seg.u8();
-                if (!seg.ok() || width == 0 || height == 0 || (n != 1 && n != 3)) return std::nullopt;
-                for (int i = 0; i < n; ++i) {
-                    Component c;
-                    c.id = seg.u8();
-                    const std::uint8_t hv = seg.u8();
-                    c.h = hv >> 4, c.v = hv & 15, c.quant = seg.u8();
-                    if (c.h < 1 || c.h > 2 || c.v < 1 || c.v > 2 || c.quant > 3) return std::nullopt;
-                    comps.push_back(c);
-                }
-                if (!seg.ok()) return std::nullopt;
-                // Component ids R, G, B mean RGB to libjpeg, not YCbCr: leave those to it.
-                if (n == 3 && comps[0].id == 'R' && comps[1].id == 'G' && comps[2].id == 'B') return std::nullopt;
-                framed = true;
+            case 0xC0:  // baseline
+            case 0xC1:  // extended sequential, Huffman-coded
+            case 0xC2:  // progressive, Huffman-coded
+                if (!read_frame_header(seg, segment->marker, f)) return std::nullopt;
                 break;
-            }
             case 0xC3: case 0xC5: case 0xC6: case 0xC7:
             case 0xC9: case 0xCA: case 0xCB: case 0xCD: case 0xCE: case 0xCF:
                 return std::nullopt;  // lossless, hierarchical or arithmetic-coded: libjpeg's
             case 0xEE:  // Adobe: its colour transform flag decides, leave it to libjpeg
                 return std::nullopt;
-            case 0xDA: {  // the first scan
-                if (!framed) return std::nullopt;
-                const int n = seg.u8();
-                if (!seg.ok() || n != static_cast<int>(comps.size())) return std::nullopt;
-                for (int i = 0; i < n; ++i) {
-                    const int id = seg.u8();
-                    const int tables = seg.u8();
-                    if (comps[static_cast<std::size_t>(i)].id != id) return std::nullopt;
-                    comps[static_cast<std::size_t>(i)].dc_table = tables >> 4;
-                    comps[static_cast<std::size_t>(i)].ac_table = tables & 15;
-                }
-                const int ss = seg.u8(), se = seg.u8(), ah_al = seg.u8();
-                // A progressive file's first scan must be the DC one; a
-                // sequential file's one scan holds every coefficient.
-                const int last = coding == Coding::Progressive ? 0 : 63;
-                if (!seg.ok() || ss != 0 || se != last || (ah_al >> 4) != 0) return std::nullopt;
-                if (coding == Coding::Sequential && (ah_al & 15) != 0) return std::nullopt;
-                const int al = ah_al & 15;
-                if (al > 13) return std::nullopt;
-
-                if (check_dimensions(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), limits))
-                    return std::nullopt;
-                // A scan of one component is not interleaved: its units are
-                // single blocks, whatever the sampling factors say.
-                if (comps.size() == 1) comps[0].h = comps[0].v = 1;
-                int hmax = 1, vmax = 1;
-                for (const Component& c : comps) hmax = std::max(hmax, c.h), vmax = std::max(vmax, c.v);
-                const int mcus_x = (width + 8 * hmax - 1) / (8 * hmax);
-                const int mcus_y = (height + 8 * vmax - 1) / (8 * vmax);
-                for (Component& c : comps) {
-                    if (c.dc_table > 3 || !dc_tables[static_cast<std::size_t>(c.dc_table)].defined) return std::nullopt;
-                    if (coding == Coding::Sequential &&
-                        (c.ac_table > 3 || !ac_tables[static_cast<std::size_t>(c.ac_table)].defined))
-                        return std::nullopt;
-                    if (!quant_dc[static_cast<std::size_t>(c.quant)][1]) return std::nullopt;
-                    c.blocks_w = mcus_x * c.h;
-                    c.blocks_h = mcus_y * c.v;
-                    try {
-                        c.dc.assign(static_cast<std::size_t>(c.blocks_w) * static_cast<std::size_t>(c.blocks_h), 0);
-                    } catch (const std::bad_alloc&) {
-                        return std::nullopt;
-                    }
-                }
-
-                BitReader bits(data, r.position());
-                int restarts = 0, until_restart = restart_interval;
-                for (int my = 0; my < mcus_y; ++my) {
-                    for (int mx = 0; mx < mcus_x; ++mx) {
-                        if (restart_interval) {
-                            if (until_restart == 0) {
-                                if (bits.failed() || !bits.restart(restarts++)) return std::nullopt;
-                                for (Component& c : comps) c.predictor = 0;
-                                until_restart = restart_interval;
-                            }
-                            --until_restart;
-                        }
-                        for (Component& c : comps) {
-                            const Huffman& table = dc_tables[static_cast<std::size_t>(c.dc_table)];
-                            const Huffman& ac = ac_tables[static_cast<std::size_t>(c.ac_table)];
-                            for (int by = 0; by < c.v; ++by)
-                                for (int bx = 0; bx < c.h; ++bx) {
-                                    bits.need32();
-                                    const int s = decode_symbol(bits, table);
-                                    if (s < 0 || s > 11) return std::nullopt;
-                                    const int diff = s ? extend(bits.bits(s), s) : 0;
-                                    c.predictor += diff;
-                                    if (c.predictor < -32768 || c.predictor > 32767) return std::nullopt;
-                                    const std::size_t at =
-                                        static_cast<std::size_t>(my * c.v + by) * static_cast<std::size_t>(c.blocks_w) +
-                                        static_cast<std::size_t>(mx * c.h + bx);
-                                    c.dc[at] = static_cast<std::int16_t>(c.predictor);
-                                    if (coding == Coding::Sequential && !skip_ac(bits, ac)) return std::nullopt;
-                                }
-                        }
-                    }
-                    if (bits.failed()) return std::nullopt;  // a cut file: libjpeg knows how to show what came
-                }
-
-                // One pixel per block of the largest component: as libjpeg's 1x1
-                // inverse DCT, pixel = 128 + (DC * q + 4) / 8.
-                auto out = allocate_bitmap((width + 7) / 8, (height + 7) / 8, limits, nullptr, Fill::Uninitialised);
-                if (!out) return std::nullopt;
-                // Each block's value once, and which block of each component
-                // every output column and row takes.
-                std::vector<std::vector<std::uint8_t>> values(comps.size());
-                std::vector<std::vector<std::uint32_t>> columns(comps.size());
-                try {
-                    for (std::size_t i = 0; i < comps.size(); ++i) {
-                        const Component& c = comps[i];
-                        const std::int64_t q = quant_dc[static_cast<std::size_t>(c.quant)][0];
-                        values[i].resize(c.dc.size());
-                        for (std::size_t b = 0; b < c.dc.size(); ++b) {
-                            const std::int64_t coef = c.dc[b] * (std::int64_t{1} << al);
-                            values[i][b] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(128 + ((coef * q + 4) >> 3), 0, 255));
-                        }
-                        columns[i].resize(static_cast<std::size_t>(out->width));
-                        for (int x = 0; x < out->width; ++x)
-                            columns[i][static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(x * c.h / hmax);
-                    }
-                } catch (const std::bad_alloc&) {
-                    return std::nullopt;
-                }
-                auto row_of = [&](std::size_t i, int y) {
-                    const Component& c = comps[i];
-                    return values[i].data() + static_cast<std::size_t>(y * c.v / vmax) * static_cast<std::size_t>(c.blocks_w);
-                };
-                for (int y = 0; y < out->height; ++y) {
-                    std::uint8_t* p = out->row(y);
-                    const std::uint8_t* lum = row_of(0, y);
-                    const std::uint32_t* lum_x = columns[0].data();
-                    if (comps.size() == 1) {
-                        for (int x = 0; x < out->width; ++x, p += 4) p[0] = p[1] = p[2] = lum[lum_x[x]], p[3] = 255;
-                        continue;
-                    }
-                    const std::uint8_t *blue = row_of(1, y), *red = row_of(2, y);
-                    const std::uint32_t *blue_x = columns[1].data(), *red_x = columns[2].data();
-                    for (int x = 0; x < out->width; ++x, p += 4) {
-                        // YCbCr to RGB with libjpeg's 16-bit fixed-point factors.
-                        const int luma = lum[lum_x[x]], cb = blue[blue_x[x]] - 128, cr = red[red_x[x]] - 128;
-                        p[2] = clamp8(luma + ((91881 * cr + 32768) >> 16));
-                        p[1] = clamp8(luma + ((-22554 * cb - 46802 * cr + 32768) >> 16));
-                        p[0] = clamp8(luma + ((116130 * cb + 32768) >> 16));
-                        p[3] = 255;
-                    }
-                }
-                return std::move(*out);
-            }
+            case 0xDA:
+                return first_scan(data, r.position(), seg, f, limits);
+            case 0xD8:
+            case 0xD9:
+                return std::nullopt;
             default:
-                if (marker == 0xD8 || marker == 0xD9) return std::nullopt;
                 break;  // APPn, COM and the like: skipped
         }
     }

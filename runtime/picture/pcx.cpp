@@ -222,9 +222,7 @@ Result<Image> decode_pcx(Bytes data, const DecodeOptions& options) {
     }
     if (failed) return *failed;
 
-    if (h.kind == Kind::Rgba) {
-        for (std::size_t i = 3; i < bitmap->bgra.size() && !bitmap->has_alpha; i += 4) bitmap->has_alpha = bitmap->bgra[i] != 255;
-    }
+    if (h.kind == Kind::Rgba) bitmap->has_alpha = bitmap->any_transparent();
     Image image;
     image.natural = {h.width, h.height};
     image.pixels = std::move(*bitmap);

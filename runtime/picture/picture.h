@@ -92,6 +92,8 @@ struct Bitmap {
     bool has_alpha = false;  // false: every alpha byte is 255
 
     bool empty() const { return width <= 0 || height <= 0; }
+    // Is any alpha byte below 255? What has_alpha says of a finished bitmap.
+    bool any_transparent() const;
     std::size_t stride() const { return static_cast<std::size_t>(width) * 4; }
     std::uint8_t* row(int y) { return bgra.data() + static_cast<std::size_t>(y) * stride(); }
     const std::uint8_t* row(int y) const { return bgra.data() + static_cast<std::size_t>(y) * stride(); }

@@ -58,17 +58,4 @@ std::string_view to_string(Format format) {
     return "?";
 }
 
-std::string_view to_string(Error error) {
-    switch (error) {
-        case Error::UnknownFormat: return "unknown format";
-        case Error::Truncated: return "truncated";
-        case Error::BadHeader: return "bad header";
-        case Error::BadData: return "bad data";
-        case Error::Unsupported: return "unsupported";
-        case Error::TooLarge: return "too large";
-        case Error::OutOfMemory: return "out of memory";
-    }
-    return "?";
-}
-
 }  // namespace tovalin::picture

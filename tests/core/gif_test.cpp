@@ -40,8 +40,7 @@ Played played(const std::vector<std::uint8_t>& bytes, const Limits& limits = {})
         }
         EXPECT_EQ(a->frame(), i);
         Bitmap b = a->canvas();
-        b.has_alpha = false;
-        for (std::size_t j = 3; j < b.bgra.size(); j += 4) b.has_alpha |= b.bgra[j] != 255;
+        b.has_alpha = b.any_transparent();
         p.frames.push_back(std::move(b));
         p.delays_ms.push_back(a->delay_ms());
     }

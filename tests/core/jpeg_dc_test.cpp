@@ -10,6 +10,31 @@ using namespace tovalin::test;
 
 namespace {
 
+// A grey picture 16 pixels high whose frame header comes twice, each copy
+// one component with the same id and a height of 8, and whose scan names
+// both: two components of a block each, in as many blocks as the data has.
+std::vector<std::uint8_t> frame_header_twice(const std::vector<std::uint8_t>& grey) {
+    std::vector<std::uint8_t> out(grey.begin(), grey.begin() + 2);
+    for (std::size_t i = 2; i + 4 <= grey.size();) {
+        const std::uint8_t marker = grey[i + 1];
+        const std::size_t end = i + 2 + (std::size_t{grey[i + 2]} << 8 | grey[i + 3]);
+        std::vector<std::uint8_t> segment(grey.begin() + static_cast<std::ptrdiff_t>(i), grey.begin() + static_cast<std::ptrdiff_t>(end));
+        if (marker == 0xC0) {
+            segment[6] = 8;  // the low byte of the height
+            out.insert(out.end(), segment.begin(), segment.end());
+        } else if (marker == 0xDA) {
+            const std::uint8_t id = segment[5], tables = segment[6];
+            segment = {0xFF, 0xDA, 0, 10, 2, id, tables, id, tables, 0, 63, 0};
+            out.insert(out.end(), segment.begin(), segment.end());
+            out.insert(out.end(), grey.begin() + static_cast<std::ptrdiff_t>(end), grey.end());
+            return out;
+        }
+        out.insert(out.end(), segment.begin(), segment.end());
+        i = end;
+    }
+    return out;
+}
+
 double mean_difference(const Bitmap& a, const Bitmap& b) {
     double sum = 0;
     for (std::size_t i = 0; i < a.bgra.size(); ++i) sum += std::abs(a.bgra[i] - b.bgra[i]);
@@ -125,6 +150,11 @@ TEST(JpegSequentialDc, DeclinesWhatItDoesNotTake) {
     EXPECT_FALSE(sequential_dc_preview(progressive, {}));
     EXPECT_FALSE(sequential_dc_preview(cmyk, {}));
     EXPECT_FALSE(sequential_dc_preview(arithmetic, {}));
+    // Two grey components are no colour picture (libjpeg refuses a second
+    // frame header too).
+    const auto grey = make_with_convert("-size 16x16 gradient:white-black -colorspace Gray -quality 90", dir / "g.jpg");
+    ASSERT_TRUE(sequential_dc_preview(grey, {}));
+    EXPECT_FALSE(sequential_dc_preview(frame_header_twice(grey), {}));
     // Cut anywhere inside its scan: declined, so that libjpeg shows what came.
     for (std::size_t keep : {std::size_t{0}, std::size_t{2}, baseline.size() / 2, baseline.size() - 3}) {
         const std::vector<std::uint8_t> cut(baseline.begin(), baseline.begin() + static_cast<std::ptrdiff_t>(keep));
