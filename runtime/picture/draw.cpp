@@ -230,8 +230,6 @@ Rescaler::~Rescaler() = default;
 Rescaler::Rescaler(Rescaler&&) noexcept = default;
 Rescaler& Rescaler::operator=(Rescaler&&) noexcept = default;
 
-Size Rescaler::to() const { return axes_->to; }
-
 Rect Rescaler::reach(Rect changed) const {
     const Axes& a = *axes_;
     const int x0 = std::max(0, changed.x), y0 = std::max(0, changed.y);

@@ -59,7 +59,6 @@ public:
     Rescaler(Rescaler&&) noexcept;
     Rescaler& operator=(Rescaler&&) noexcept;
 
-    Size to() const;
     // The output pixels whose value depends on any source pixel in `changed`.
     Rect reach(Rect changed) const;
     // Output pixels of `area` from `source` (of the `from` size), opaque

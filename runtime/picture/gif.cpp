@@ -124,7 +124,7 @@ private:
 };
 
 // The Graphic Control Extension: it governs the one image that follows it.
-struct Control {
+struct GraphicControl {
     int disposal = 0;  // 2: clear to transparent, 3: restore what was there, else keep
     int delay_cs = 0;
     int transparent = -1;
@@ -371,7 +371,7 @@ private:
 
     Palette global_{};
     bool has_global_ = false;
-    Control control_;  // for the next image
+    GraphicControl control_;  // for the next image
     bool painted_ = false;
     // Nothing more to read in this play: the trailer, the end of the data, a
     // block that does not decode, or an image whose data did not end properly.
@@ -381,7 +381,7 @@ private:
     int images_ = 0;  // painted since open() or rewind()
     // The last image: its control, whose disposal applies before the next
     // one is painted, and what it covered.
-    Control last_;
+    GraphicControl last_;
     Clip last_clip_;
     Bitmap saved_;  // what last_clip_ showed before the last image, for disposal 3
     Rect changed_;
@@ -493,7 +493,7 @@ bool GifReader::image() {
     if (!in_.ok()) return stop(Error::Truncated);
     if (min_code_size < 2 || min_code_size > 8) return stop(Error::BadData);
 
-    const Control control = control_;
+    const GraphicControl control = control_;
     control_ = {};
     Clip clip;
     clip.x = left, clip.y = top;

@@ -41,7 +41,7 @@ struct Huffman {
     std::array<std::uint16_t, 1 << kRunLookup> run{};
 };
 
-struct Component {
+struct FrameComponent {
     int id = 0, h = 1, v = 1, quant = 0;
     int dc_table = 0;
     int ac_table = 0;
@@ -252,7 +252,7 @@ struct Frame {
     Coding coding;
     std::array<std::array<int, 2>, 4> quant_dc{};  // element 0 of each table, and whether defined
     std::vector<Huffman> dc_tables, ac_tables;      // 12 kB each, not on the stack
-    std::vector<Component> comps;
+    std::vector<FrameComponent> comps;
     int width = 0, height = 0, restart_interval = 0;
     bool framed = false;  // a frame header of the coding asked for
 };
@@ -326,7 +326,7 @@ bool read_frame_header(ByteReader& seg, std::uint8_t marker, Frame& f) {
     const int n = seg.u8();
     if (!seg.ok() || f.width == 0 || f.height == 0 || (n != 1 && n != 3)) return false;
     for (int i = 0; i < n; ++i) {
-        Component c;
+        FrameComponent c;
         c.id = seg.u8();
         const std::uint8_t hv = seg.u8();
         c.h = hv >> 4, c.v = hv & 15, c.quant = seg.u8();
@@ -334,7 +334,7 @@ bool read_frame_header(ByteReader& seg, std::uint8_t marker, Frame& f) {
         f.comps.push_back(c);
     }
     if (!seg.ok()) return false;
-    // Component ids R, G, B mean RGB to libjpeg, not YCbCr: leave those to it.
+    // FrameComponent ids R, G, B mean RGB to libjpeg, not YCbCr: leave those to it.
     if (n == 3 && f.comps[0].id == 'R' && f.comps[1].id == 'G' && f.comps[2].id == 'B') return false;
     f.framed = true;
     return true;
@@ -349,7 +349,7 @@ bool read_scan_header(ByteReader& seg, Frame& f, Scan& scan) {
     for (int i = 0; i < n; ++i) {
         const int id = seg.u8();
         const int tables = seg.u8();
-        Component& c = f.comps[static_cast<std::size_t>(i)];
+        FrameComponent& c = f.comps[static_cast<std::size_t>(i)];
         if (c.id != id) return false;
         c.dc_table = tables >> 4;
         c.ac_table = tables & 15;
@@ -370,10 +370,10 @@ bool set_up_scan(Frame& f, const Limits& limits, Scan& scan) {
     // A scan of one component is not interleaved: its units are single
     // blocks, whatever the sampling factors say.
     if (f.comps.size() == 1) f.comps[0].h = f.comps[0].v = 1;
-    for (const Component& c : f.comps) scan.hmax = std::max(scan.hmax, c.h), scan.vmax = std::max(scan.vmax, c.v);
+    for (const FrameComponent& c : f.comps) scan.hmax = std::max(scan.hmax, c.h), scan.vmax = std::max(scan.vmax, c.v);
     scan.mcus_x = (f.width + 8 * scan.hmax - 1) / (8 * scan.hmax);
     scan.mcus_y = (f.height + 8 * scan.vmax - 1) / (8 * scan.vmax);
-    for (Component& c : f.comps) {
+    for (FrameComponent& c : f.comps) {
         if (c.dc_table > 3 || !f.dc_tables[static_cast<std::size_t>(c.dc_table)].defined) return false;
         if (f.coding == Coding::Sequential &&
             (c.ac_table > 3 || !f.ac_tables[static_cast<std::size_t>(c.ac_table)].defined))
@@ -393,7 +393,7 @@ bool set_up_scan(Frame& f, const Limits& limits, Scan& scan) {
 // One unit: each component's h x v blocks in turn, the DC of each kept, its
 // AC codes (in a sequential file) passed over.
 bool read_unit(BitReader& bits, Frame& f, int mx, int my) {
-    for (Component& c : f.comps) {
+    for (FrameComponent& c : f.comps) {
         const Huffman& dc = f.dc_tables[static_cast<std::size_t>(c.dc_table)];
         const Huffman* ac = f.coding == Coding::Sequential ? &f.ac_tables[static_cast<std::size_t>(c.ac_table)] : nullptr;
         for (int by = 0; by < c.v; ++by)
@@ -424,7 +424,7 @@ bool read_dc_coefficients(Bytes data, std::size_t at, Frame& f, const Scan& scan
             if (f.restart_interval) {
                 if (until_restart == 0) {
                     if (bits.failed() || !bits.restart(restarts++)) return false;
-                    for (Component& c : f.comps) c.predictor = 0;
+                    for (FrameComponent& c : f.comps) c.predictor = 0;
                     until_restart = f.restart_interval;
                 }
                 --until_restart;
@@ -452,7 +452,7 @@ struct Plane {
 
 // One pixel per block: as libjpeg's 1x1 inverse DCT, pixel = 128 +
 // (DC * q + 4) / 8. Throws std::bad_alloc.
-Plane plane_of(const Component& c, std::int64_t q, const Scan& scan, int out_width) {
+Plane plane_of(const FrameComponent& c, std::int64_t q, const Scan& scan, int out_width) {
     Plane p;
     p.blocks_w = static_cast<std::size_t>(c.blocks_w);
     p.v = c.v;
@@ -498,7 +498,7 @@ std::optional<Bitmap> reduced_picture(const Frame& f, const Scan& scan, const Li
     if (!out) return std::nullopt;
     std::vector<Plane> planes;
     try {
-        for (const Component& c : f.comps)
+        for (const FrameComponent& c : f.comps)
             planes.push_back(plane_of(c, f.quant_dc[static_cast<std::size_t>(c.quant)][0], scan, out->width));
     } catch (const std::bad_alloc&) {
         return std::nullopt;

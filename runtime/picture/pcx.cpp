@@ -27,7 +27,7 @@ constexpr std::size_t kPaletteSize = 1 + 256 * 3;  // the 0x0C marker, then RGB 
 
 enum class Kind { Indexed, Rgb, Rgba, Mono, Ega };
 
-struct Header {
+struct PcxHeader {
     Kind kind;
     int width, height;
     std::size_t bytes_per_line;  // of one plane
@@ -44,7 +44,7 @@ constexpr std::uint8_t kEgaColours[48] = {
     0x55, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0x55, 0xFF, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0xFF, 0xFF, 0xFF,
 };
 
-Result<Header> read_header(Bytes data) {
+Result<PcxHeader> read_header(Bytes data) {
     ByteReader in(data);
     const std::uint8_t maker = in.u8();
     in.u8();  // version: the layout below says all that matters
@@ -61,7 +61,7 @@ Result<Header> read_header(Bytes data) {
     // The window is inclusive at both ends.
     if (xmax < xmin || ymax < ymin) return Error::BadHeader;
 
-    Header h{};
+    PcxHeader h{};
     h.width = xmax - xmin + 1;
     h.height = ymax - ymin + 1;
     h.planes = planes;
@@ -136,7 +136,7 @@ Palette grey_palette() {
 }
 
 // One scan line into one row of BGRA.
-void convert_line(const Header& h, const Palette& palette, const std::uint8_t* line, std::uint8_t* out) {
+void convert_line(const PcxHeader& h, const Palette& palette, const std::uint8_t* line, std::uint8_t* out) {
     const std::size_t bpl = h.bytes_per_line;
     const int w = h.width;
     switch (h.kind) {
@@ -164,7 +164,7 @@ void convert_line(const Header& h, const Palette& palette, const std::uint8_t* l
 }
 
 // Decodes every scan line of the data before `end` into the bitmap.
-std::optional<Error> decode_lines(Bytes data, std::size_t end, const Header& h, const Palette& palette,
+std::optional<Error> decode_lines(Bytes data, std::size_t end, const PcxHeader& h, const Palette& palette,
                                   std::vector<std::uint8_t>& line, Bitmap& out) {
     Runs runs(data, end);
     for (int y = 0; y < h.height; ++y) {
@@ -179,7 +179,7 @@ std::optional<Error> decode_lines(Bytes data, std::size_t end, const Header& h, 
 Result<Image> decode_pcx(Bytes data, const DecodeOptions& options) {
     auto header = read_header(data);
     if (!header) return header.error();
-    const Header& h = *header;
+    const PcxHeader& h = *header;
 
     auto bitmap = allocate_bitmap(h.width, h.height, options.limits);
     if (!bitmap) return bitmap.error();
