@@ -13,7 +13,10 @@
 namespace tovalin::forms {
 
 Runtime::Runtime(int& argc, char** argv, WindowSet windows)
-    : app_(std::make_unique<QApplication>(argc, argv)), windows_(windows) {
+    : toolkit_argc_(argc > 0 ? 1 : 0),
+      toolkit_argv_{argc > 0 ? argv[0] : nullptr, nullptr},
+      app_(std::make_unique<QApplication>(toolkit_argc_, toolkit_argv_)),
+      windows_(windows) {
     // The loop ends when the last loaded window is gone (run), not when Qt
     // thinks the last visible one has closed: a modal window closing while
     // its owner is minimised must not end the program.

@@ -22,7 +22,10 @@ class Runtime : public QObject {
 public:
     // Initialises the toolkit: the application object, the current
     // directory made the folder of the executable, and the invisible window
-    // that owned windows hang from. One per process.
+    // that owned windows hang from. One per process. The program takes no
+    // options: the toolkit is given the program's name (argv[0]) and
+    // nothing else, so that "-style", "-reverse" or "-qwindowtitle" change
+    // nothing; what the desktop's environment says still holds.
     Runtime(int& argc, char** argv, WindowSet windows);
     ~Runtime() override;
     Runtime(const Runtime&) = delete;
@@ -47,6 +50,10 @@ public:
 private:
     void forget(QObject* window);
 
+    // What the toolkit is given of the command line, for as long as it
+    // lives: the program's name only.
+    int toolkit_argc_;
+    char* toolkit_argv_[2];
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<QWidget> owner_;
     WindowSet windows_;

@@ -37,15 +37,18 @@ std::unique_ptr<QMessageBox> make_runtime_error_box(int code, std::string_view m
 }
 
 void runtime_error(int code, std::string_view message) {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        make_runtime_error_box(code, message)->exec();
-    } else {
-        // No toolkit to show it with: the text goes where it can be seen.
-        const std::string text = runtime_error_text(code, message);
-        std::fwrite(text.data(), 1, text.size(), stderr);
-    }
+    // No toolkit to show it with: the text goes where it can be seen.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) runtime_error_on_stderr(code, message);
+    make_runtime_error_box(code, message)->exec();
     // The windows and their pictures are simply dropped, as when the
     // program is closed; nothing is left to save.
+    std::fflush(nullptr);
+    std::_Exit(-1);
+}
+
+void runtime_error_on_stderr(int code, std::string_view message) {
+    const std::string text = runtime_error_text(code, message);
+    std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(nullptr);
     std::_Exit(-1);
 }

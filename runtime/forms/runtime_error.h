@@ -27,6 +27,9 @@ std::unique_ptr<QMessageBox> make_runtime_error_box(int code, std::string_view m
 
 // Shows the box and, once it is closed, ends the process with status -1.
 [[noreturn]] void runtime_error(int code, std::string_view message);
+// The same where no box can be shown (the toolkit could not start): the
+// text goes to standard error, then the process ends with status -1.
+[[noreturn]] void runtime_error_on_stderr(int code, std::string_view message);
 
 // Copies of values that cross the toolkit. Where the memory cannot be had,
 // the runtime error ends the program rather than handing back less than was
