@@ -1,6 +1,7 @@
 #include "forms/window.h"
 
 #include <QApplication>
+#include <QCommonStyle>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -51,6 +53,19 @@ QIcon icon_from(std::string_view folder) {
         icon.addFile(dir.filePath(file), named_by_size ? QSize(side, side) : QSize());
     }
     return icon;
+}
+
+// The etched frame with its caption set into the top edge, whatever the
+// desktop's style: some styles put the caption above the frame, where the
+// labels that the layouts place just below the caption cover the frame's
+// top edge. One for the whole program, gone with the application.
+QStyle* etched_frame_style() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new QCommonStyle;
+        style->setParent(qApp);
+    }
+    return style;
 }
 
 // Qt shows the program's name in a title bar whose title is empty; a
@@ -119,6 +134,7 @@ void Window::build_controls() {
                 case Kind::GroupBox: {
                     auto* g = new QGroupBox(qs(c.text), parent);
                     g->setAlignment(Qt::AlignHCenter);
+                    g->setStyle(etched_frame_style());
                     w = g;
                     break;
                 }

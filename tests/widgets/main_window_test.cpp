@@ -1,6 +1,6 @@
 // MainWindow as it is built, against its table: every control's place,
-// size, parent, text, font and stacking, the window's own settings, and
-// the keyboard.
+// size, parent, text, font and stacking, the window's own settings, the
+// keyboard, and how its frames come out on screen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -157,6 +157,51 @@ TEST_F(MainWindowTest, GroupCaptionsAreCentredOverTheirFrames) {
         EXPECT_LE(std::abs(label.center().x() * 2 - g->width()), 2) << label.x() << " " << label.width();
     }
     EXPECT_TRUE(window->control<QGroupBox>("分组框3")->title().isEmpty());
+}
+
+// The captions of the two groups sit in the top edge of their etched
+// frames, which runs whole on either side of them: the labels just below
+// the captions leave it alone.
+TEST_F(MainWindowTest, GroupFramesRunWholeBesideTheirCaptions) {
+    const QImage shot = rendered(*window);
+    const QRgb dark = window->palette().color(QPalette::Dark).rgb();
+    const QRgb light = window->palette().color(QPalette::Light).rgb();
+    for (std::string_view name : {"分组框1", "分组框2"}) {
+        SCOPED_TRACE(std::string(name));
+        auto* g = window->control<QGroupBox>(name);
+        const QRect box(g->mapTo(window, QPoint(0, 0)), g->size());
+        // The top edge: the first dark row down the box, beside the caption.
+        int top = box.top();
+        while (top < box.bottom() && shot.pixel(box.left() + 2, top) != dark) ++top;
+        ASSERT_LT(top, box.top() + 20);
+        EXPECT_EQ(shot.pixel(box.left() + 2, top + 1), light);  // etched
+        EXPECT_EQ(shot.pixel(box.right() - 2, top + 1), light);
+
+        // Along it, dark but for the caption's gap, centred; the caption's
+        // own strokes may cross the row there.
+        int gap_left = box.right(), gap_right = box.left();
+        for (int x = box.left(); x < box.right(); ++x) {
+            if (shot.pixel(x, top) == dark) continue;
+            gap_left = std::min(gap_left, x);
+            gap_right = std::max(gap_right, x);
+        }
+        const int caption = g->fontMetrics().horizontalAdvance(g->title());
+        const int gap = gap_right - gap_left + 1;
+        EXPECT_GE(gap, caption);
+        EXPECT_LE(gap, caption + g->fontMetrics().height()) << gap_left << " to " << gap_right;
+        EXPECT_LE(std::abs(gap_left + gap_right - box.left() - box.right()), 3);
+
+        // The caption's text crosses the edge's row.
+        int text_top = box.bottom(), text_bottom = box.top();
+        for (int y = box.top(); y < box.top() + 20; ++y)
+            for (int x = gap_left; x <= gap_right; ++x)
+                if (qGray(shot.pixel(x, y)) < 96) {
+                    text_top = std::min(text_top, y);
+                    text_bottom = std::max(text_bottom, y);
+                }
+        EXPECT_LT(text_top, top);
+        EXPECT_GT(text_bottom, top);
+    }
 }
 
 TEST_F(MainWindowTest, NonVisualComponentsExist) {
