@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -22,6 +23,7 @@
 #include "forms/controls.h"
 #include "forms/picture_box.h"
 #include "print/printer.h"
+#include "print/progress_window.h"
 #include "slots/drop_target.h"
 
 namespace tovalin::test {
@@ -201,6 +203,20 @@ TEST_F(MainWindowTest, GroupFramesRunWholeBesideTheirCaptions) {
                 }
         EXPECT_LT(text_top, top);
         EXPECT_GT(text_bottom, top);
+    }
+}
+
+// The window manager draws the progress window's caption in a title bar
+// as wide as the window, beside an icon and buttons: openbox, under which
+// the end-to-end tests run, wants some 100 pixels for those.
+TEST_F(MainWindowTest, TheProgressWindowHasRoomForItsCaption) {
+    for (const QString& destination : {QStringLiteral("a.prn"), QStringLiteral("打印机 上的 cups-pdf:/")}) {
+        SCOPED_TRACE(destination.toStdString());
+        print::ProgressWindow progress(QStringLiteral("打印"), destination, {}, window);
+        const int caption = progress.fontMetrics().horizontalAdvance(progress.windowTitle());
+        EXPECT_GE(progress.width(), caption + 100) << "caption " << caption;
+        // And the form still fits.
+        EXPECT_GE(progress.width(), progress.layout()->minimumSize().width());
     }
 }
 
