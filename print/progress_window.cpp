@@ -14,6 +14,9 @@ ProgressWindow::ProgressWindow(const QString& job_name, const QString& destinati
                                QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint), on_abort_(std::move(on_abort)) {
     setWindowTitle(QStringLiteral("正在进行打印，请稍候 ......"));
+    // A window of its own, but its texts in the font of the window that
+    // prints, Chinese forms and all.
+    if (parent) setFont(parent->font());
     // The program's other windows take no input while a job is open, but
     // they are not disabled: they keep their state and are not drawn greyed
     // out. Modality without exec(): the job's own loop handles the events.

@@ -88,6 +88,8 @@ Window::Window(Runtime& runtime, const WindowTable& table, QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title_for(s.caption));
     setWindowIcon(icon_from(s.icon));
+    // Its controls in the default GUI font take it from the window.
+    setFont(gui_font());
     if (frame_drawer() == FrameDrawer::Window) {
         // The compositor draws no frame and Qt's stock one ignores the
         // settings (a maximise box on every window, a long caption cut
@@ -268,6 +270,12 @@ void Window::keyPressEvent(QKeyEvent* event) {
 void Window::resizeEvent(QResizeEvent* event) {
     if (title_bar_) title_bar_->setGeometry(0, 0, width(), TitleBar::kHeight);
     QWidget::resizeEvent(event);
+}
+
+bool Window::event(QEvent* event) {
+    // The desktop's font changed: the window follows it.
+    if (event->type() == QEvent::ApplicationFontChange) setFont(gui_font());
+    return QWidget::event(event);
 }
 
 void Window::changeEvent(QEvent* event) {
