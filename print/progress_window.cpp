@@ -4,7 +4,9 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tovalin::print {
 
@@ -12,6 +14,9 @@ ProgressWindow::ProgressWindow(const QString& job_name, const QString& destinati
                                QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint), on_abort_(std::move(on_abort)) {
     setWindowTitle(QStringLiteral("正在进行打印，请稍候 ......"));
+    // A window of its own, but its texts in the font of the window that
+    // prints, Chinese forms and all.
+    if (parent) setFont(parent->font());
     // The program's other windows take no input while a job is open, but
     // they are not disabled: they keep their state and are not drawn greyed
     // out. Modality without exec(): the job's own loop handles the events.
@@ -34,7 +39,14 @@ ProgressWindow::ProgressWindow(const QString& job_name, const QString& destinati
     auto* column = new QVBoxLayout(this);
     column->addLayout(form);
     column->addWidget(button, 0, Qt::AlignHCenter);
-    setFixedSize(sizeHint());
+    // Wide enough for the caption to read in full in the title bar, beside
+    // what a title bar puts there: an icon, three buttons and the gaps
+    // between them, about five times as wide as the bar is high. (Under
+    // openbox the caption reads in full from 250 pixels on, in a window
+    // whose default font gives it 147.)
+    const int bar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const int caption = fontMetrics().horizontalAdvance(windowTitle()) + 5 * bar;
+    setFixedSize(std::max(sizeHint().width(), caption), sizeHint().height());
 }
 
 void ProgressWindow::closeEvent(QCloseEvent* event) {

@@ -12,6 +12,10 @@ namespace tovalin::forms {
 // for under the names it goes by, then as faces that look like it.
 QStringList families_for(std::string_view face);
 
+// The desktop's GUI font, with Chinese drawn in Simplified Chinese forms
+// whatever the locale.
+QFont gui_font();
+
 // The default GUI font for a default font, else the face at its pixel size.
 QFont font_for(const Font& font);
 

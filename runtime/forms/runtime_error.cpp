@@ -7,6 +7,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "forms/fonts.h"
+
 namespace tovalin::forms {
 
 std::string runtime_error_text(int code, std::string_view message) {
@@ -33,6 +35,7 @@ std::unique_ptr<QMessageBox> make_runtime_error_box(int code, std::string_view m
                                              QMessageBox::Ok);
     // Plain text: a message is never taken for markup.
     box->setTextFormat(Qt::PlainText);
+    box->setFont(gui_font());
     return box;
 }
 

@@ -1,6 +1,7 @@
 #include "forms/window.h"
 
 #include <QApplication>
+#include <QCommonStyle>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -53,6 +55,19 @@ QIcon icon_from(std::string_view folder) {
     return icon;
 }
 
+// The etched frame with its caption set into the top edge, whatever the
+// desktop's style: some styles put the caption above the frame, where the
+// labels that the layouts place just below the caption cover the frame's
+// top edge. One for the whole program, gone with the application.
+QStyle* etched_frame_style() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new QCommonStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 // Qt shows the program's name in a title bar whose title is empty; a
 // space shows nothing.
 QString title_for(std::string_view caption) { return caption.empty() ? QStringLiteral(" ") : qs(caption); }
@@ -73,6 +88,8 @@ Window::Window(Runtime& runtime, const WindowTable& table, QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title_for(s.caption));
     setWindowIcon(icon_from(s.icon));
+    // Its controls in the default GUI font take it from the window.
+    setFont(gui_font());
     if (frame_drawer() == FrameDrawer::Window) {
         // The compositor draws no frame and Qt's stock one ignores the
         // settings (a maximise box on every window, a long caption cut
@@ -119,6 +136,7 @@ void Window::build_controls() {
                 case Kind::GroupBox: {
                     auto* g = new QGroupBox(qs(c.text), parent);
                     g->setAlignment(Qt::AlignHCenter);
+                    g->setStyle(etched_frame_style());
                     w = g;
                     break;
                 }
@@ -252,6 +270,12 @@ void Window::keyPressEvent(QKeyEvent* event) {
 void Window::resizeEvent(QResizeEvent* event) {
     if (title_bar_) title_bar_->setGeometry(0, 0, width(), TitleBar::kHeight);
     QWidget::resizeEvent(event);
+}
+
+bool Window::event(QEvent* event) {
+    // The desktop's font changed: the window follows it.
+    if (event->type() == QEvent::ApplicationFontChange) setFont(gui_font());
+    return QWidget::event(event);
 }
 
 void Window::changeEvent(QEvent* event) {
