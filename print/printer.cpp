@@ -1,5 +1,6 @@
 #include "print/printer.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -72,6 +73,11 @@ QString ask_output_file(QWidget* parent) {
     // keeps no settings: Qt's own go to a folder that cannot exist.
     for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+    // Always Qt's own dialog. On a GTK desktop Qt would hand the question to
+    // GTK's file chooser, made as soon as the dialog is constructed, which
+    // writes the user's GTK and dconf folders and adds the chosen file to the
+    // user's recently-used list.
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QFileDialog dialog(parent, QStringLiteral("打印到文件"), proposed_folder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
