@@ -16,19 +16,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDragEnterEvent>
 #include <QMimeData>
 #include <QUrl>
-#include <QWindow>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "app/windows.h"
+#include "main_window_bench.h"
 #include "forms/picture_box.h"
-#include "forms/runtime.h"
 #include "forms/window.h"
 #include "support/many_frames_gif.h"
 
@@ -92,18 +89,9 @@ fs::path full_frames() {
 }
 
 void drop(forms::PictureBox& box, const fs::path& file) {
-    QWindow* native = g_window->windowHandle();
-    const QPoint at = box.mapTo(g_window, box.rect().center());
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
-    const Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QDragEnterEvent enter(at, allowed, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(native, &enter);
-    QDragMoveEvent move(at, allowed, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(native, &move);
-    QDropEvent release(QPointF(at), allowed, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(native, &release);
-    box.repaint();
+    bench::drop(*g_window, box, data);
 }
 
 void drop_and_play(benchmark::State& state, const fs::path& file) {
@@ -137,11 +125,9 @@ void drop_and_play(benchmark::State& state, const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&argc, argv);
-    forms::Runtime runtime(argc, argv, app::window_set);
-    if (!runtime.load("MainWindow")) return 1;
-    g_window = runtime.window("MainWindow");
+    std::optional<forms::Runtime> runtime;
+    g_window = bench::start_main_window(runtime, argc, argv);
+    if (!g_window) return 1;
 
     benchmark::RegisterBenchmark("drop_and_play/gif_1_frame_1000x1000", drop_and_play, single_frame())
         ->Unit(benchmark::kMillisecond)

@@ -18,18 +18,15 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QDragEnterEvent>
 #include <QMimeData>
 #include <QUrl>
-#include <QWindow>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "app/windows.h"
+#include "main_window_bench.h"
 #include "forms/picture_box.h"
-#include "forms/runtime.h"
 #include "forms/window.h"
 
 namespace {
@@ -78,21 +75,9 @@ void drop_to_repaint(benchmark::State& state, const fs::path& file, int slot) {
         return;
     }
     auto& box = *g_window->control<forms::PictureBox>("图片框" + std::to_string(slot));
-    QWindow* native = g_window->windowHandle();
-    const QPoint at = box.mapTo(g_window, box.rect().center());
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
-    const Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-
-    auto drop = [&] {
-        QDragEnterEvent enter(at, allowed, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(native, &enter);
-        QDragMoveEvent move(at, allowed, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(native, &move);
-        QDropEvent release(QPointF(at), allowed, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(native, &release);
-        box.repaint();
-    };
+    auto drop = [&] { bench::drop(*g_window, box, data); };
     drop();
     if (box.preview().empty()) {
         state.SkipWithError("the drop did not show a picture");
@@ -105,11 +90,9 @@ void drop_to_repaint(benchmark::State& state, const fs::path& file, int slot) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&argc, argv);
-    forms::Runtime runtime(argc, argv, app::window_set);
-    if (!runtime.load("MainWindow")) return 1;
-    g_window = runtime.window("MainWindow");
+    std::optional<forms::Runtime> runtime;
+    g_window = bench::start_main_window(runtime, argc, argv);
+    if (!g_window) return 1;
 
     const fs::path jpeg_12mp = made("12mp.jpg", "-resize 4000x3000! -quality 92");
     const fs::path png_100mp = made_huge_png();
