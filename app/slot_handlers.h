@@ -10,6 +10,7 @@
 
 #include "forms/check.h"
 #include "forms/layout.h"
+#include "forms/preview.h"
 #include "slots/slot_model.h"
 
 namespace tovalin::forms {
@@ -29,9 +30,14 @@ public:
     void set_picture(slots::SlotId id, slots::Picture bytes) override;
     void set_enabled(slots::SlotId id, bool enabled) override;
 
+    // The next picture written to this slot shows this preview, made for
+    // it away from the GUI thread, instead of being decoded here.
+    void show_made(slots::SlotId id, forms::Preview made) { made_.emplace(id, std::move(made)); }
+
 private:
     forms::PictureBox* box(slots::SlotId id) const { return boxes_[static_cast<std::size_t>(id)]; }
     std::array<forms::PictureBox*, slots::kSlots.size()> boxes_{};
+    std::optional<std::pair<slots::SlotId, forms::Preview>> made_;
 };
 
 // MainWindow created: 拖放对象1 to 图片框1 through 拖放对象6 to 图片框6, in
@@ -39,7 +45,11 @@ private:
 void bind_drop_targets(forms::EventArgs& event);
 
 // FilesDropped of 拖放对象N: the dropped text, unchanged, read as a file into
-// the slot of that drop target, 图片框N.
+// the slot of that drop target, 图片框N. The read and the decode for the box
+// run away from the GUI thread, so that the windows keep answering a slow
+// or dead share; the user's input waits meanwhile (forms/input_hold.h), so
+// the picture is set and the household rule has run before the next click,
+// key or drop, as if the whole drop were one step.
 void fill_slot_from_drop(forms::EventArgs& event);
 
 // 按钮3, "清空": all six pictures emptied; no enabled flag changes.

@@ -18,7 +18,11 @@ void apply(SlotAccess& s, Exclusion outcome) {
 }
 
 void drop_on_slot(SlotAccess& s, SlotId id, const std::string& text, const FileReader& read) {
-    s.set_picture(id, read(text));
+    take_picture(s, id, read(text));
+}
+
+void take_picture(SlotAccess& s, SlotId id, Picture bytes) {
+    s.set_picture(id, std::move(bytes));
     if (info(id).group == SlotGroup::HouseholdGroup) apply(s, household_exclusion(s));
 }
 

@@ -77,6 +77,10 @@ using FileReader = std::function<Picture(const std::string& path)>;
 // The whole handling of one FilesDropped: the file named by the text becomes
 // the slot's picture (an unreadable one empties it), then the household rule.
 void drop_on_slot(SlotAccess& slots, SlotId id, const std::string& text, const FileReader& read);
+// What follows the read: the bytes become the slot's picture, then the
+// household rule sees them. The window reads a dropped file away from its
+// GUI thread and hands the bytes on here.
+void take_picture(SlotAccess& slots, SlotId id, Picture bytes);
 
 // Empties all six pictures, in order; enabled flags are left as they are.
 void clear(SlotAccess& slots);

@@ -37,17 +37,38 @@ void PictureBox::set_picture(std::vector<std::uint8_t> bytes) {
     update();
 }
 
+void PictureBox::set_picture(std::vector<std::uint8_t> bytes, Preview made) {
+    timer_.stop();
+    animation_.reset();
+    preview_ = {};
+    bytes_ = std::move(bytes);
+    if (made.made_for(size(), devicePixelRatioF()))
+        show_preview(std::move(made));
+    else
+        make_preview();
+    update();
+}
+
+Preview PictureBox::PreviewRequest::make(std::span<const std::uint8_t> bytes) const {
+    return preview_in_box(bytes, mode, area, device_pixel_ratio, background, depth);
+}
+
+PictureBox::PreviewRequest PictureBox::preview_request() const {
+    return {settings_.mode, size(), devicePixelRatioF(), settings_.background, screen() ? screen()->depth() : 32};
+}
+
 std::vector<std::uint8_t> PictureBox::picture() const { return copy_value(bytes_); }
 
-void PictureBox::make_preview() {
+void PictureBox::make_preview() { show_preview(preview_request().make(bytes_)); }
+
+void PictureBox::show_preview(Preview preview) {
     timer_.stop();
     animation_.reset();
     rescaler_.reset();
     frame_image_ = {};
     plays_ = 0;
-    const int depth = screen() ? screen()->depth() : 32;
-    preview_ = preview_in_box(bytes_, settings_.mode, size(), devicePixelRatioF(), settings_.background, depth);
-    if (settings_.animate && !preview_.empty()) start_animation(depth);
+    preview_ = std::move(preview);
+    if (settings_.animate && !preview_.empty()) start_animation(screen() ? screen()->depth() : 32);
 }
 
 void PictureBox::start_animation(int depth) {

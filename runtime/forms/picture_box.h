@@ -30,6 +30,21 @@ public:
     // bytes empty the box; bytes that do not decode show as the background.
     void set_picture(std::span<const std::uint8_t> bytes);
     void set_picture(std::vector<std::uint8_t> bytes);
+
+    // What showing a picture in the box takes, as values: a preview can be
+    // made from it away from the GUI thread and handed to set_picture with
+    // its bytes. One made for another size or pixel ratio than the box has
+    // by then is made again.
+    struct PreviewRequest {
+        picture::BoxMode mode;
+        QSize area;
+        qreal device_pixel_ratio;
+        picture::Rgb background;
+        int depth;
+        Preview make(std::span<const std::uint8_t> bytes) const;
+    };
+    PreviewRequest preview_request() const;
+    void set_picture(std::vector<std::uint8_t> bytes, Preview made);
     // A copy of the stored bytes, empty when there is no picture.
     std::vector<std::uint8_t> picture() const;
     bool has_picture() const { return !bytes_.empty(); }
@@ -55,6 +70,7 @@ protected:
 
 private:
     void make_preview();
+    void show_preview(Preview preview);
     void start_animation(int depth);
 
     PictureBoxSettings settings_;

@@ -16,6 +16,7 @@
 
 #include "app/main_window.h"
 #include "fixture.h"
+#include "forms/input_hold.h"
 #include "forms/controls.h"
 #include "forms/picture_box.h"
 #include "picture/draw.h"
@@ -60,9 +61,10 @@ Told drag(QWidget& window, QWidget& over, const QMimeData& data, Qt::DropActions
     if (release) {
         QDropEvent drop(QPointF(at), allowed, &data, Qt::LeftButton, keys);
         QApplication::sendEvent(native, &drop);
-        // As the platform reads the answer to a drop.
+        // As the platform reads the answer to a drop: before the file is read.
         told.drop_accepted = drop.isAccepted();
         told.drop_action = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        settle_drops();
     } else {
         QDragLeaveEvent leave;
         QApplication::sendEvent(native, &leave);
@@ -323,6 +325,7 @@ TEST_F(DropTest, TheOfferFollowsTheKeysOnEveryMove) {
     QDropEvent drop(QPointF(at), kAll, data.get(), Qt::LeftButton, Qt::ControlModifier);
     QApplication::sendEvent(native, &drop);
     EXPECT_FALSE(drop.isAccepted());
+    settle_drops();
     EXPECT_EQ(box(3).picture(), blue);
 }
 

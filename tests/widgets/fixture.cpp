@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "app/main_window.h"
 #include "app/picture_windows.h"
 #include "forms/controls.h"
+#include "forms/input_hold.h"
 
 namespace tovalin::test {
 
@@ -155,6 +157,13 @@ void run_guarded() {
 void click(QWidget* widget) {
     QWidget* window = widget->window();
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, widget->rect().center()));
+}
+
+void settle_drops() {
+    QElapsedTimer waited;
+    waited.start();
+    while (forms::user_input_held() && waited.elapsed() < 60'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(forms::user_input_held()) << "a drop was still being taken in after a minute";
 }
 
 std::vector<std::uint8_t> png_bytes(const QImage& image) {

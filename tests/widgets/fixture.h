@@ -46,6 +46,10 @@ void run_guarded();
 // delivers one: to its window, where modality and disabled widgets apply.
 void click(QWidget* widget);
 
+// Runs the loop until a dropped file has been read, set and handed on,
+// and the input that waited for it with it; a minute at most.
+void settle_drops();
+
 // The bytes of an image as a PNG file, made by Qt's own encoder.
 std::vector<std::uint8_t> png_bytes(const QImage& image);
 
