@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDragEnterEvent>
 #include <QGroupBox>
 #include <QMimeData>
@@ -45,8 +46,9 @@ struct Told {
 // what the enter answered, as Qt's own delivery does. The drop is sent
 // even when nothing was offered: a source may drop regardless, and the
 // target's own rules must hold then too.
+// With `settle`, the loop then runs until the dropped file has been taken in.
 Told drag(QWidget& window, QWidget& over, const QMimeData& data, Qt::DropActions allowed = kAll,
-          Qt::KeyboardModifiers keys = {}, bool release = true) {
+          Qt::KeyboardModifiers keys = {}, bool release = true, bool settle = true) {
     QWindow* native = window.windowHandle();
     const QPoint at = over.mapTo(&window, over.rect().center());
     QDragEnterEvent enter(at, allowed, &data, Qt::LeftButton, keys);
@@ -64,7 +66,7 @@ Told drag(QWidget& window, QWidget& over, const QMimeData& data, Qt::DropActions
         // As the platform reads the answer to a drop: before the file is read.
         told.drop_accepted = drop.isAccepted();
         told.drop_action = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
-        settle_drops();
+        if (settle) settle_drops();
     } else {
         QDragLeaveEvent leave;
         QApplication::sendEvent(native, &leave);
@@ -371,6 +373,41 @@ TEST_F(DropTest, AnUnreadableDropOnTheOuterPairKeepsTheMiddleDisabled) {
     EXPECT_EQ(filled(), "......");
     EXPECT_EQ(enabled(), "EEEEDE");
     EXPECT_FALSE(drop_file(5, "blue.png").offered);
+}
+
+// While a dropped file is read and decoded away from the GUI thread, the
+// user's clicks wait for it, so that a clear right after a drop acts on the
+// picture just set and the household mode it led to; no second drop slips
+// in meanwhile; the pointer shows busy. The source has its answer at once.
+TEST_F(DropTest, InputDuringADropWaitsForThePictureAndTheRule) {
+    const Told told = drag(*window, box(5), *files({dir / "身份证 正面.png"}), kAll, {}, true, false);
+    EXPECT_FALSE(told.drop_accepted);
+    ASSERT_TRUE(forms::user_input_held());
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+    const Told second = drag(*window, box(1), *files({dir / "blue.png"}), kAll, {}, true, false);
+    EXPECT_FALSE(second.offered);
+    click(window->control<QWidget>("按钮3"));  // 清空
+    settle_drops();
+
+    EXPECT_EQ(filled(), "......");   // the clear came after the picture
+    EXPECT_EQ(enabled(), "EEEDED");  // which had set the household group's mode
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // And input flows again.
+    drop_file(1, "blue.png");
+    EXPECT_EQ(filled(), "F.....");
+}
+
+// Esc closes the window as the close box does, without waiting for a drop
+// being taken in; the drop then goes nowhere and holds nothing up.
+TEST_F(DropTest, EscDuringADropClosesTheWindow) {
+    drag(*window, box(2), *files({dir / "blue.png"}), kAll, {}, true, false);
+    ASSERT_TRUE(forms::user_input_held());
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(!window || !window->isVisible());
+    settle_drops();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 // The drop target on its own: the events of a release in order, with the
