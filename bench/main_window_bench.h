@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/windows.h"
+#include "forms/input_hold.h"
 #include "forms/runtime.h"
 #include "forms/window.h"
 
@@ -27,7 +28,8 @@ inline forms::Window* start_main_window(std::optional<forms::Runtime>& runtime, 
 }
 
 // A drag of `data` entering `window` over the middle of `box`, moving and
-// released there, each event sent to the native window; then the box
+// released there, each event sent to the native window; then, once the
+// file has been read and decoded away from the GUI thread and set, the box
 // repaints.
 inline void drop(forms::Window& window, QWidget& box, const QMimeData& data) {
     QWindow* native = window.windowHandle();
@@ -39,6 +41,7 @@ inline void drop(forms::Window& window, QWidget& box, const QMimeData& data) {
     QApplication::sendEvent(native, &move);
     QDropEvent release(QPointF(at), allowed, &data, Qt::LeftButton, {});
     QApplication::sendEvent(native, &release);
+    while (forms::user_input_held()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     box.repaint();
 }
 
