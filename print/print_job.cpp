@@ -12,6 +12,7 @@
 
 #include "picture/draw.h"
 #include "print/pdf_catalogue.h"
+#include "print/printer_port.h"
 #include "print/progress_window.h"
 #include "print/whole_file.h"
 
@@ -109,10 +110,15 @@ void PrintJob::close() {
     if (state_ == State::Open) {
         state_ = State::Closed;
         painter_->end();
-        if (writer_) write_output_file();
+        if (writer_)
+            write_output_file();
+        else
+            spooler_refusal_ = refusal_of_last_request();
     }
     if (progress_) progress_->hide();
 }
+
+QString PrintJob::printer_name() const { return printer_->printerName(); }
 
 // The file takes its name only once it is complete and on the disk: a full
 // disk, a folder that went or turned read-only leave no cut-off file behind,

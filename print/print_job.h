@@ -80,6 +80,10 @@ public:
     // not. None for a job on a printer, whose spooler reports its own.
     const std::optional<QString>& file_failure() const { return file_failure_; }
     const QString& output_file() const { return output_file_; }
+    // Once closed: the print system's words when it refused the document
+    // of a job on a printer (a queue that does not accept jobs, say).
+    const std::optional<QString>& spooler_refusal() const { return spooler_refusal_; }
+    QString printer_name() const;
 
 private:
     // A job's life, one way only:
@@ -110,6 +114,7 @@ private:
     // destroyed.
     std::unique_ptr<ProgressWindow> progress_;
     std::optional<QString> file_failure_;
+    std::optional<QString> spooler_refusal_;
 };
 
 }  // namespace tovalin::print

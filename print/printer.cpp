@@ -196,6 +196,15 @@ void Printer::end() {
                         QMessageBox::Ok, parent_);
         box.exec();
     }
+    if (const auto& refusal = job->spooler_refusal()) {
+        // The page was drawn and the progress window came and went: without
+        // this the user would take the page to be printing. The slots stay
+        // as they are, and the next print command starts over.
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("打印"),
+                        QStringLiteral("打印机“%1”没有接受打印作业：%2").arg(job->printer_name(), *refusal),
+                        QMessageBox::Ok, parent_);
+        box.exec();
+    }
 }
 
 }  // namespace tovalin::print

@@ -83,8 +83,8 @@ public:
     // The open job, or none.
     PrintJob* job();
     // Closes the job if it is open and lets it go. An output file that
-    // could not be written is said once, in a message box over the window
-    // the dialogs were modal over.
+    // could not be written, or a document the print system refused, is said
+    // once, in a message box over the window the dialogs were modal over.
     void end();
 
     const PrinterChoice& choice() const { return choice_; }

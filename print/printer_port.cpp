@@ -26,11 +26,18 @@ QString without_user_info(const QString& uri) {
 // (TLS, Kerberos, service discovery) whose loading and constructors cost
 // every start of the program more than the rest of its start-up. By the time
 // a job has a printer, Qt's own CUPS support has loaded it anyway.
+namespace {
+QLibrary& cups_library() {
+    static QLibrary cups(QStringLiteral("cups"), 2);
+    return cups;
+}
+}  // namespace
+
 QString port_of(const QString& printer_name) {
     using GetNamedDest = cups_dest_t* (*)(http_t*, const char*, const char*);
     using GetOption = const char* (*)(const char*, int, cups_option_t*);
     using FreeDests = void (*)(int, cups_dest_t*);
-    static QLibrary cups(QStringLiteral("cups"), 2);
+    QLibrary& cups = cups_library();
     const auto get_dest = reinterpret_cast<GetNamedDest>(cups.resolve("cupsGetNamedDest"));
     const auto get_option = reinterpret_cast<GetOption>(cups.resolve("cupsGetOption"));
     const auto free_dests = reinterpret_cast<FreeDests>(cups.resolve("cupsFreeDests"));
@@ -43,6 +50,19 @@ QString port_of(const QString& printer_name) {
     const QString port = uri ? without_user_info(QString::fromUtf8(uri)) : QString();
     free_dests(1, dest);
     return port;
+}
+
+std::optional<QString> refusal_of_last_request() {
+    using LastError = ipp_status_t (*)();
+    using LastErrorString = const char* (*)();
+    QLibrary& cups = cups_library();
+    const auto last_error = reinterpret_cast<LastError>(cups.resolve("cupsLastError"));
+    const auto last_error_string = reinterpret_cast<LastErrorString>(cups.resolve("cupsLastErrorString"));
+    if (!last_error || !last_error_string) return std::nullopt;
+    // Successful and informational answers lie below the client errors.
+    if (last_error() < IPP_STATUS_ERROR_BAD_REQUEST) return std::nullopt;
+    const char* words = last_error_string();
+    return QString::fromUtf8(words ? words : "");
 }
 
 }  // namespace tovalin::print

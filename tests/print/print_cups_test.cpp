@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -156,6 +157,46 @@ TEST_F(ThroughCups, ThePrinterAndCopiesAcceptedArePresetInTheNextDialog) {
         d->reject();
     });
     print::print_group(printer, board, SlotGroup::CardGroup);
+}
+
+// A queue that does not take jobs (an administrator paused it): the page is
+// drawn and handed over, CUPS refuses it, and that is said once, in CUPS's
+// words. Accepting jobs again, the queue prints the next command's page.
+TEST_F(ThroughCups, AJobTheQueueRefusesIsSaidOnce) {
+    const std::string queue = kSecondQueue.toStdString();
+    ASSERT_EQ(std::system(("cupsreject -r 'out of paper' " + queue).c_str()), 0);
+    const std::size_t done = completed_jobs(kSecondQueue, 0).size();
+    slots::SlotBoard board;
+    print::Printer printer;
+    std::vector<QString> said;
+    {
+        ModalAnswers answers;
+        answers
+            .then<QPrintDialog>([](QPrintDialog* d) {
+                choose_printer(d, kSecondQueue);
+                d->accept();
+            })
+            .then<QMessageBox>([&](QMessageBox* box) {
+                said.push_back(box->text());
+                box->accept();
+            });
+        print::print_group(printer, board, SlotGroup::CardGroup);
+        EXPECT_TRUE(answers.done());
+    }
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("打印机“tovalin-second”没有接受打印作业："))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("not accepting jobs"))) << said[0].toStdString();
+
+    ASSERT_EQ(std::system(("cupsaccept " + queue).c_str()), 0);
+    {
+        ModalAnswers answers;
+        answers.then<QPrintDialog>([](QPrintDialog* d) {
+            EXPECT_EQ(chosen_printer(d), kSecondQueue);
+            d->accept();
+        });
+        print::print_group(printer, board, SlotGroup::HouseholdGroup);
+    }
+    EXPECT_EQ(completed_jobs(kSecondQueue, done + 1).size(), done + 1);
 }
 
 // With printers installed, the file entry of the dialog: a file has no
