@@ -28,19 +28,12 @@ PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent) : QW
 
 void PictureBox::set_picture(std::span<const std::uint8_t> bytes) { set_picture(copy_value(bytes)); }
 
-void PictureBox::set_picture(std::vector<std::uint8_t> bytes) {
-    timer_.stop();
-    animation_.reset();
-    preview_ = {};
-    bytes_ = std::move(bytes);
-    make_preview();
-    update();
-}
+void PictureBox::set_picture(std::vector<std::uint8_t> bytes) { set_picture(std::move(bytes), Preview{}); }
 
 void PictureBox::set_picture(std::vector<std::uint8_t> bytes, Preview made) {
+    // The animation reads the bytes as it plays: it goes before they change.
     timer_.stop();
     animation_.reset();
-    preview_ = {};
     bytes_ = std::move(bytes);
     if (made.made_for(size(), devicePixelRatioF()))
         show_preview(std::move(made));
