@@ -29,7 +29,7 @@ usable() {
 # session, as a native Wayland client: into the array `user_command`.
 user_command_for() {
   user_command=()
-  [ "$(id -u)" -eq 0 ] && user_command=(setpriv --reuid="$TEST_USER" --regid="$TEST_USER" --init-groups --)
+  [ "$(id -u)" -eq 0 ] && user_command=(setpriv --reuid="$TEST_USER" --regid="$TEST_USER" --clear-groups --)
   user_command+=(env -i PATH=/usr/bin:/bin HOME="$TEST_HOME" LANG=C.UTF-8
     XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SWAYSOCK="${SWAYSOCK:-}"
     QT_QPA_PLATFORM=wayland "$@")
