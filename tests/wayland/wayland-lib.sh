@@ -30,7 +30,7 @@ usable() {
 user_command_for() {
   user_command=()
   [ "$(id -u)" -eq 0 ] && user_command=(setpriv --reuid="$TEST_USER" --regid="$TEST_USER" --clear-groups --)
-  user_command+=(env -i PATH=/usr/bin:/bin HOME="$TEST_HOME" LANG=C.UTF-8
+  user_command+=(env -i TOVALIN_TEST_RUN="${TOVALIN_TEST_RUN:-}" PATH=/usr/bin:/bin HOME="$TEST_HOME" LANG=C.UTF-8
     XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SWAYSOCK="${SWAYSOCK:-}"
     QT_QPA_PLATFORM=wayland "$@")
 }
