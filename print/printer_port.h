@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a printer's output goes, as the progress window names it.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the Wayland end-to-end scripts share, on a compositor that
 # with-compositor started: running clients as its user, processes stopped
 # on exit, screenshots and their pixels, and (under sway) windows found in
