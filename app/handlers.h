@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What happens on MainWindow's events. Each handler addresses the window's
 // controls by name through the event's arguments.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MainWindow, row for row as it is laid out: the window's settings, its
 // sixteen controls topmost first, its non-visual components, its Tab round
 // and the events it handles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GuideWindow and SponsorWindow: one built-in picture each, as the
 // window's own background, centred and fitted; no controls, no handlers.
 // Both hang from the runtime's invisible owner window and are loaded modal

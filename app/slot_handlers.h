@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MainWindow's handlers for the slots: binding the drop targets when the
 // window has been created, a drop on a slot, and the clear button; and the
 // tie between the slot table and the window table. The slots' pictures and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole life of the program, from initialising the toolkit to the
 // status the process ends with.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's window set: every window it can load, by name.
 #pragma once
 

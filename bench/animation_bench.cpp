@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory of an animation in a picture box: a GIF dropped on a slot of the
 // real MainWindow (offscreen), then played through every frame, with the
 // process's resident memory read before the drop, at its peak from the

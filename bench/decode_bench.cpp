@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Full decodes against decodes for a picture box (150 x 90), on real photos,
 // with Qt's own scaled read (QImageReader::setScaledSize) measured in the same
 // run as the reference a Qt programmer would reach for.

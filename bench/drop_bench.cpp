@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file dropped on a slot of the real MainWindow, timed from the drop
 // event to the picture box repainted with the picture: the whole-file read,
 // the decode for the 150 x 90 box, the household rule and the paint. The

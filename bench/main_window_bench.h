@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the benchmarks that drive MainWindow share: the window under the
 // offscreen platform, and a drop delivered to it as the window system
 // delivers one.

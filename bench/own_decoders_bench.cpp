@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own decoders (BMP, GIF, PCX) on large files made from a real
 // photo, in megapixels per second, beside stb_image (BMP and GIF) and
 // ImageMagick in-process (all three, and the only one of them to read PCX),

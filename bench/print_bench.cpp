@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A print command for three 12-megapixel photos, timed from the print
 // dialog's OK to the document handed over: to CUPS (through a private
 // scheduler) or into a file. Beside it, for reference, the same photos drawn

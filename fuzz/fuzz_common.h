@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every fuzz target does with its input: decode it whole and for a
 // small target, under limits tight enough that one input cannot take the
 // fuzzer's memory, and check what a successful decode promises.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes through the signature table and whichever decoder it picks.
 #include "fuzz_common.h"
 

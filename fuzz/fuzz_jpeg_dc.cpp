@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DC readers of progressive and sequential JPEGs on their own, without
 // libjpeg's header check in front of them.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a group's three pictures are printed: one rectangle per slot on a
 // portrait A4 sheet, at the document's true size, in tenths of a millimetre
 // from the top-left corner of the printable area. Fixed: nothing about the

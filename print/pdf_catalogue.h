@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printer output file's document catalogue: what a PDF viewer's print
 // dialog starts from when the user prints the file later.
 #pragma once

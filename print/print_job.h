@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one job of one print command: the document and its page on the
 // printer (or made for the output file), and how each picture is embedded
 // at its true size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 打印机1, the main window's printer object: the printer choice of the run,
 // shared by both print buttons, the print dialog and the save dialog that
 // begin a job, and the job while one is open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What CUPS says of a queue and of a job: where a printer's output goes, as
 // the progress window names it, and whether the last job was refused.
 #pragma once

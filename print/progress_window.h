@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window shown while a print job is open: what is printed where, and
 // the button that stops it.
 #pragma once

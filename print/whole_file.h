@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing the printer output file whole or not at all.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a drag over a slot offers, with which effect, and what its release
 // raises: the drop target's whole behaviour as plain rules. The Qt drop
 // target only translates its events into these terms and back.

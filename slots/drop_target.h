@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 拖放对象N, a slot's drop target component, over Qt's drag and drop. A
 // window makes one for each drop target row of its table, names it and
 // hands it a listener that raises the window's events. It watches the one

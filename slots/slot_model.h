@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The six slots, their groups and the household group's exclusion rule,
 // without any window toolkit. Where a slot's picture and enabled flag live is
 // the caller's: the program keeps them in its picture boxes, tests in a

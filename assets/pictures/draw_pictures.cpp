@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the two built-in pictures into a folder: the guide picture, around
 // MainWindow as the program itself draws it, and the sponsorship notice.
 // make-pictures runs it under the offscreen platform; the PNGs it writes

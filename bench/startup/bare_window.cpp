@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick: a bare Qt window of the main window's size, title and
 // place, with nothing in it; with --text, one line of bold CJK text in it,
 // which is what it costs to bring up the font system for such a face.

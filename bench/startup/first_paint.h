@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the start-up benchmark's programs: notices the first paint of
 // the top-level window named "MainWindow", and once that paint has been
 // handed to the window system, reports the moment on stdout

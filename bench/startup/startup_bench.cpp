@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts each of the given programs RUNS times, round-robin so that they
 // share whatever the machine is doing, and prints for each the median,
 // lowest and highest time from the spawn to its first paint, and its

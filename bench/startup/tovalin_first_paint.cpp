@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as main() starts it, reporting its first paint. Given a
 // folder, it then writes the six photos in it (sorted by name) to the six
 // picture boxes before it reports, so that the memory it reports is that of

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # BMP: ImageMagick's versions 2, 3 and 4/5, palettes, masks, RLE8.
 mkdir -p bmp
 convert $src bmp3:bmp/v3-24.bmp

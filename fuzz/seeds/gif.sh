@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # GIF: still, transparent, interlaced, 87a; animations with every disposal,
 # local colour tables, offsets and delays.
 mkdir -p gif

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # ICO and CUR: bitmap entries of every depth, with and without alpha, a mask,
 # several sizes, PNG entries.
 mkdir -p icon

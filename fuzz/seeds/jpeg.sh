@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # JPEG: grey, colour, progressive, CMYK, restart markers, an EXIF orientation.
 mk jpeg grey.jpg $src -colorspace Gray -quality 70
 mk jpeg colour420.jpg $src -quality 70 -sampling-factor 2x2

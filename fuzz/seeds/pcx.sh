@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # PCX: 8 bits with the end palette, 24 and 32 bits; 1 bit in one plane and
 # in four, made by hand (ImageMagick writes even black and white with 8 bits).
 mkdir -p pcx

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # PNG: every colour type and depth, interlaced, palette with transparency.
 mk png grey1.png $src -colorspace Gray -threshold 50% -define png:color-type=0 -define png:bit-depth=1 $plain
 mk png grey8.png $src -colorspace Gray -define png:color-type=0 $plain

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The threads of the window layer, all started here. What could keep the
 // GUI thread from the desktop for a noticeable time (reading a dropped file
 // from a slow or dead share, decoding a large picture for its box) runs on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules every window table must keep, as one constexpr check: a program
 // can static_assert its own tables, and the runtime refuses to load a window
 // whose table breaks one.

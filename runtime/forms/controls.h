@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The push button of window tables. The picture box has its own file; the
 // two non-visual components are the printer (print/printer.h) and the drop
 // target (slots/drop_target.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fonts named by the layouts, mapped to what this platform has.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame around a top-level window: who draws it, and how large it is
 // known or taken to be before the window is first shown, so that the window
 // can be given an outer size (frame included) from the start instead of

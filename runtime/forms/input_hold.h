@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's input waits while the program finishes what the user started.
 //
 // A handler whose work goes on away from the GUI thread (a dropped file

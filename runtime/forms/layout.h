@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a window is made of, as plain data: the window's own settings, its
 // controls row by row, its non-visual components and the events it handles.
 // A program describes each of its windows once with these types, as

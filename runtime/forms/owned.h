@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the desktop is told about a window that hangs from the runtime's
 // invisible owner window, so that it gets no taskbar button of its own, and
 // how such a window, modal and minimised, is got back without one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture box: a fill of its background colour and, over it, the picture
 // value written to it, shown by its display mode. The value is kept as the
 // bytes that were written; what is drawn comes from a preview made for the

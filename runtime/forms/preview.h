@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture value made ready to be drawn in an area: decoded once for the
 // area's size in device pixels, flattened onto the background colour,
 // placed by the display rules, scaled to the device size of its place, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forms runtime: the toolkit as the program sees it. It is initialised
 // once, before any window; it loads windows by name from the program's
 // window set, modal or not; it runs the event loop until no loaded window

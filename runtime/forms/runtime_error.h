@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runtime error: the one message this program ever shows, for the
 // toolkit's own failures (a window that cannot be loaded, memory for a value
 // that cannot be had). The program ends once it has been answered.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title bar a window draws itself where the compositor leaves frames
 // to its clients (Wayland on GNOME, weston). It shows what the window's
 // settings ask for and nothing more: the icon, the whole caption, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window built from its table: its frame and place from the window
 // settings, its controls and components by name, its events bound to the
 // table's handlers. The runtime creates and shows it (runtime.h).

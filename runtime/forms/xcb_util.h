@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers for asking the X server directly, for the few things Qt
 // does not say or tell for us.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An animated picture, played from the bytes of its file. Only the logical
 // screen is kept, with each image composited on it in turn as it comes to
 // be shown, so an animation costs a canvas (and, for an image that asks for

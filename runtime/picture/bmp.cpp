@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BMP: a 14-byte file header, then a device-independent bitmap (dib.h)
 // whose pixels start where the file header says.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bounded reader over a picture value. A read past the end fails, and the
 // failure sticks: every later read fails too and yields 0, so a decoder can
 // read a whole header and test `ok()` once, and a cut-off file can never turn

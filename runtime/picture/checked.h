@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Size arithmetic for decoders. Every product or sum that decides an
 // allocation, a stride or an offset into the input goes through these, so
 // that an overflow is a refused file and never a short buffer. The sum or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoders behind picture::decode, one per format. Each receives the whole
 // picture value, already sniffed, and the caller's options.
 #pragma once

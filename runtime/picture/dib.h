@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device-independent bitmap: an info header, a palette and rows of
 // pixels. A BMP file is one behind a 14-byte file header; an icon entry is
 // one on its own, with a transparency mask after its rows. Both decoders

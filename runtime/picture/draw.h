@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing rules of pictures, as plain arithmetic: transparency over a
 // background colour, where a picture lands in a box or a window, and which
 // kind of scaling the screen calls for. The Qt layer only carries them out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GIF, 87a and 89a: still pictures and animations.
 //
 // The picture is the logical screen with the first image placed on it. A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ICO and CUR: a directory of entries, each the same picture at one size and
 // depth, held as a PNG file or as a device-independent bitmap (dib.h) of
 // twice its height: the colour rows, then a 1-bit mask whose set bits are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which picture of an icon is drawn. An ICO or CUR file holds the same
 // picture at several sizes and colour depths.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG through libjpeg's decompression interface, from memory.
 //
 // libjpeg reports a fatal error by calling error_exit, which must not return.

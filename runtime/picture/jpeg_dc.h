@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture reduced by 8 from the DC coefficients of a JPEG alone.
 //
 // A progressive file's first scan usually carries the DC coefficient of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // jpeglib.h uses size_t and FILE without including their headers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far a JPEG may be reduced while it decodes (libjpeg's DCT scaling), for
 // a target size. Kept apart so that the rule can be tested without files.
 #pragma once

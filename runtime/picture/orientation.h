@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EXIF orientation of a photo (1 to 8) and the transform that shows it
 // upright, as every image viewer does.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PCX, the kinds that the signatures let through: 8 bits per pixel in one
 // plane (the 256-colour palette after a 0x0C marker at the end of the file,
 // grey without it), in three planes (red, green, blue) or four (and alpha,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What picture.h declares beside its own types and that belongs to no one
 // decoder.
 #include "picture.h"

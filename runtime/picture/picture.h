@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture service: a picture value is the complete bytes of an image file.
 // This header is the whole of what the rest of the program sees of decoding;
 // nothing here depends on a window toolkit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG through libpng, from memory, into 8-bit BGRA. libpng does every colour
 // type, bit depth (16 bits to 8), palette with transparency and interlacing
 // itself; this file adds the limits, and reduces large pictures for a small

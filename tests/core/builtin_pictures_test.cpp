@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two built-in pictures as committed (and embedded): their own
 // properties, read from the file's header, and their decoding by the
 // picture service, pixel for pixel against ImageMagick's.

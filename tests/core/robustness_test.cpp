@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Broken and hostile picture values: never a crash, never a leak (the
 // sanitizer build runs these), never an allocation the limits refuse.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A large RGB PNG, as a scanner makes of a page at a high resolution: W x H,
 # soft grey-green stripes; written a row at a time so that it never exists
 # whole in memory:  big_png.py W H OUT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A drag source that behaves as a file manager does: a small window that,
 // when dragged from, offers one file as a file: URL with copy, move and
 // link allowed, and deletes the file when the drag reports that it was

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the end-to-end scripts that drive the real program share: failing,
 # the processes they started (stopped on exit), finding windows, reading the
 # screen, and dragging a file onto a slot the way a hand does. Sourced by a

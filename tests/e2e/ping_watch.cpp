@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pings a window the way a desktop does to tell whether it hangs, and says
 // how long the window took to answer:
 //   ping_watch WINDOW SECONDS

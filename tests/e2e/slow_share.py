@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A read-only share of the files in a folder, mounted with FUSE, whose reads
 # are slow the way a network folder or a phone's storage is, or never come
 # back the way a dead mount's do:

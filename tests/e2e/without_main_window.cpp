@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own start-up, given a window set that has no MainWindow:
 // the one way to reach its "cannot load the start-up window" path, since
 // the program itself takes no options.

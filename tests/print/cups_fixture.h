@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tests that print through the private CUPS scheduler of
 // tests/print/with-cupsd share: the jobs it completed, the documents it
 // kept, and the printable area of a queue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print tests: the print command as a user meets it, its dialogs
 // answered by the test, under Qt's offscreen platform unless another is asked
 // for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing through CUPS: a private scheduler (tests/print/with-cupsd) with
 // file: queues on the Generic PDF PPD, the print dialog answered by the
 // test, the job seen by CUPS, and the PDF that comes out of the queue

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing into a file: the dialogs answered as a user would, the PDF
 // rasterised and every rectangle measured on the sheet.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the print tests share: answering the dialogs of a print command the
 // way a user would, rasterising what was printed, and finding where each
 // picture landed on the sheet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checking half of the end-to-end print test (tests/e2e/print_e2e): what
 // the real program handed to the private CUPS scheduler after a person
 // clicked a print button, measured on paper.

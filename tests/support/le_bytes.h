@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Little-endian fields of hand-made files (bitmap and icon headers), for
 // tests that build or patch them byte by byte.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixtures made by ImageMagick at test time, and ImageMagick's own decoding
 // of them as the independent reference.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pointer for a compositor that has none: a client of the wlroots
 // virtual-pointer protocol that moves and presses as a hand does, reading
 // one command a line from stdin:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the Wayland end-to-end scripts share, on a compositor that
 # with-compositor started: running clients as its user, processes stopped
 # on exit, screenshots and their pixels, and (under sway) windows found in
@@ -29,8 +30,8 @@ usable() {
 # session, as a native Wayland client: into the array `user_command`.
 user_command_for() {
   user_command=()
-  [ "$(id -u)" -eq 0 ] && user_command=(setpriv --reuid="$TEST_USER" --regid="$TEST_USER" --init-groups --)
-  user_command+=(env -i PATH=/usr/bin:/bin HOME="$TEST_HOME" LANG=C.UTF-8
+  [ "$(id -u)" -eq 0 ] && user_command=(setpriv --reuid="$TEST_USER" --regid="$TEST_USER" --clear-groups --)
+  user_command+=(env -i TOVALIN_TEST_RUN="${TOVALIN_TEST_RUN:-}" PATH=/usr/bin:/bin HOME="$TEST_HOME" LANG=C.UTF-8
     XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SWAYSOCK="${SWAYSOCK:-}"
     QT_QPA_PLATFORM=wayland "$@")
 }

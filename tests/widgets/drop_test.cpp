@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drops on MainWindow's slots as Qt delivers them: drag events sent to the
 // live window's native window, which finds the widget under the pointer
 // and passes the events on, as it does for the window system's drags.

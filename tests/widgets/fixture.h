@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The widget tests run one forms runtime per process (Qt allows one
 // application object), started by main() with a window set of the
 // program's three windows and a few small windows that exercise the runtime on their own.

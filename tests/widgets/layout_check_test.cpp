@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of window tables, and the slot table's tie to MainWindow's, each broken once.
 #include <gtest/gtest.h>
 

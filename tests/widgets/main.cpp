@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Widget tests: the real widgets of the forms runtime, under Qt's offscreen
 // platform whatever desktop they are run from.
 #include <gtest/gtest.h>

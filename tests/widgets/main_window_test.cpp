@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MainWindow as it is built, against its table: every control's place,
 // size, parent, text, font and stacking, the window's own settings, the
 // keyboard, and how its frames and Chinese text come out on screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture boxes read back pixel by pixel: where a picture lands in the
 // 150 x 90 box, what its pixels become, and what shows without one.
 #include <gtest/gtest.h>

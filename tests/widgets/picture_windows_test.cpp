@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GuideWindow and SponsorWindow opened as a person opens them, from their
 // buttons on the live MainWindow: where they land, what they show, what
 // MainWindow does meanwhile, and how they go. On a 1920 x 1080 screen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runtime error: its wording, its box, and the end of the process.
 #include <gtest/gtest.h>
 

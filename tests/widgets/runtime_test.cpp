@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forms runtime on small windows of its own: loading, the created
 // event, modal loads, the end of the loop, events and properties.
 #include <gtest/gtest.h>

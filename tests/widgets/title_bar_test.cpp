@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title bar a window draws itself where the Wayland compositor draws
 // none: the boxes it has by the window's settings, what they do, and the
 // caption it shows.
