@@ -26,13 +26,20 @@ usable() {
 }
 
 # The command line that runs a command as the compositor's user, in its
-# session, as a native Wayland client: into the array `user_command`.
+# session, as a native Wayland client (on the X11 kinds, an X11 client):
+# into the array `user_command`.
 user_command_for() {
   user_command=()
   [ "$(id -u)" -eq 0 ] && user_command=(setpriv --reuid="$TEST_USER" --regid="$TEST_USER" --init-groups --)
-  user_command+=(env -i PATH=/usr/bin:/bin HOME="$TEST_HOME" LANG=C.UTF-8
-    XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SWAYSOCK="${SWAYSOCK:-}"
-    QT_QPA_PLATFORM=wayland "$@")
+  user_command+=(env -i PATH=/usr/bin:/bin HOME="$TEST_HOME" LANG=C.UTF-8 XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR")
+  # The desktop's own bus, where it has one (KWin, GNOME Shell).
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && user_command+=(DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS")
+  if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    user_command+=(WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SWAYSOCK="${SWAYSOCK:-}" QT_QPA_PLATFORM=wayland)
+  else
+    user_command+=(DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb)
+  fi
+  user_command+=("$@")
 }
 as_test_user() {
   user_command_for "$@"
