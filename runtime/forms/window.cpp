@@ -90,13 +90,13 @@ Window::Window(Runtime& runtime, const WindowTable& table, QWidget* owner)
     setWindowIcon(icon_from(s.icon));
     // Its controls in the default GUI font take it from the window.
     setFont(gui_font());
-    if (frames::rule_for(frames::desktop()).own_title_bar) {
+    if (const frames::FrameRule& frame = frames::rule_for(frames::desktop()); frame.own_title_bar) {
         // The compositor draws no frame and Qt's stock one ignores the
         // settings (a maximise box on every window, a long caption cut
         // short): the window draws its own, inside its outer size.
         // (Qt drops the frameless hint when any title-bar hint is given.)
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-        own_frame_ = frames::rule_for(frames::desktop()).margins;
+        own_frame_ = frame.margins;
         title_bar_ = new frames::TitleBar(qs(s.caption), s.minimise_box, s.maximise_box, this);
     } else {
         setWindowFlags(frame_flags(s));
@@ -225,6 +225,7 @@ void Window::fit(const QMargins& frame) {
 }
 
 void Window::show_centred() {
+    const frames::Desktop desktop = frames::desktop();
     bool late = false;
     const QMargins frame = own_frame_.isNull() ? frames::expected_frame(*this, &late) : own_frame_;
     fit(frame);
@@ -234,7 +235,7 @@ void Window::show_centred() {
     // would tile it over the whole screen whatever its size. It is made a
     // child of the window it was opened from instead, which such a
     // compositor floats at the window's own size.
-    if (table_.settings.owned && frames::is_wayland(frames::desktop())) {
+    if (table_.settings.owned && frames::is_wayland(desktop)) {
         // The active window when there is one; focus may not have come back
         // from a window just closed, so else the program's standing window.
         QWidget* opener = QApplication::activeWindow();
@@ -259,7 +260,7 @@ void Window::show_centred() {
             if (set != frame) fit(set);
         });
     // Where the toolkit draws the frame, it knows its size only now.
-    if (frames::rule_for(frames::desktop()).known == frames::Known::Toolkit && windowHandle()) {
+    if (frames::rule_for(desktop).known == frames::Known::Toolkit && windowHandle()) {
         const QMargins drawn = windowHandle()->frameMargins();
         if (drawn != frame) fit(drawn);
     }
