@@ -76,6 +76,18 @@ pixel() {
   convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1
 }
 
+# The columns of a picture holding dark ink, in groups split by gaps wider
+# than GAP pixels: one line "FIRST LAST" a group. Read from the title bar a
+# window draws itself, they are its icon and caption, then one box after
+# another.
+ink_groups() {
+  convert "$1" -colorspace gray -threshold 50% -depth 8 txt:- |
+    awk -v gap="$2" -F'[,: ]+' 'NR > 1 && /gray\(0\)|#000000/ { ink[$1] = 1; if ($1 > max) max = $1 }
+      END { start = -1; last = -100
+            for (x = 0; x <= max; x++) if (ink[x]) { if (x - last > gap) { if (start >= 0) print start, last; start = x }; last = x }
+            if (start >= 0) print start, last }'
+}
+
 # ---- sway ----
 
 # The JSON of sway's tree.
