@@ -170,9 +170,9 @@ private:
 
 Desktop desktop() {
     if (xcb_connection_t* c = x11_connection()) return x11_desktop(c);
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return Desktop::Other;
     static const Desktop wayland = wayland_desktop();
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return wayland;
-    return Desktop::Other;
+    return wayland;
 }
 
 bool is_wayland(Desktop d) {
@@ -196,12 +196,13 @@ QMargins expected_frame(QWidget& window, bool* late) {
         case Known::Assumed:
         case Known::Own: return r.margins;
         case Known::Toolkit: return window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+        case Known::None: return {};
         case Known::Asked:
         case Known::OnceSet: break;
     }
     xcb_connection_t* c = x11_connection();
-    if (!c || d == Desktop::X11Bare) return {};
-    if (d == Desktop::X11Answering)
+    if (!c) return {};
+    if (r.known == Known::Asked)
         if (const auto m = requested_frame_extents(c, static_cast<xcb_window_t>(id)))
             return to_logical(*m, window.devicePixelRatioF());
     if (late) *late = true;

@@ -44,6 +44,7 @@ enum class Known {
     Assumed,    // never told: the row's margins, the desktop's default frame
     Own,        // the window draws it itself, inside its outer size: the row's margins
     Toolkit,    // whatever the toolkit reports (none where there is none)
+    None,       // there is no frame
 };
 
 struct FrameRule {
@@ -66,7 +67,7 @@ inline constexpr std::array kFrameRules{
     //        desktop                  known           margins (l, t, r, b)  own title bar
     FrameRule{Desktop::X11Answering,   Known::Asked,   {},                   false},
     FrameRule{Desktop::X11Late,        Known::OnceSet, {},                   false},
-    FrameRule{Desktop::X11Bare,        Known::Asked,   {},                   false},
+    FrameRule{Desktop::X11Bare,        Known::None,    {},                   false},
     // Breeze at its default settings and the default font: a 37-pixel title
     // bar, no borders. A user who chooses other borders or a larger font
     // gets a window larger by as much; its controls stay whole.
