@@ -69,8 +69,11 @@ inline constexpr std::array kFrameRules{
     FrameRule{Desktop::X11Late,        Known::OnceSet, {},                   false},
     FrameRule{Desktop::X11Bare,        Known::None,    {},                   false},
     // Breeze at its default settings and the default font: a 37-pixel title
-    // bar, no borders. A user who chooses other borders or a larger font
-    // gets a window larger by as much; its controls stay whole.
+    // bar, no borders. Other borders, buttons or fonts chosen in the
+    // desktop's settings make the window larger or smaller by the
+    // difference; its controls stay whole. KWin would leave the frame to
+    // the window, but a title bar of the window's own looks and behaves
+    // unlike every other window of the desktop.
     FrameRule{Desktop::KWinWayland,    Known::Assumed, {0, 37, 0, 0},        false},
     // sway's own: a 2-pixel border, a title bar of 23 inside it. The other
     // wlroots compositors draw theirs within a few pixels of it.
