@@ -82,6 +82,9 @@ inline constexpr forms::WindowTable main_window{
             .name = "MainWindow",
             .caption = "Tovalin  by：Quessel Pendrick专用",
             .outer = {340, 490},
+            // Every control whole, with the margin the left ones have on
+            // the right and below too, under a frame taller than 28.
+            .least_client = {330, 462},
             .minimise_box = true,
             .maximise_box = false,
             .owned = false,

@@ -55,6 +55,9 @@ constexpr std::optional<LayoutProblem> check_layout(const WindowTable& w) {
             origin = parent->place;
         }
         if (origin + c.place != c.in_window) return LayoutProblem{"place in window disagrees with place in parent", c.name};
+        const Extent least = w.settings.least_client;
+        if (least.width > 0 && (c.in_window.x + c.size.width > least.width || c.in_window.y + c.size.height > least.height))
+            return LayoutProblem{"control outside the least client area", c.name};
         if (!c.font.is_default() && c.font.pixel_size <= 0) return LayoutProblem{"font without a size", c.name};
     }
     for (const Component& c : w.components) {

@@ -12,7 +12,7 @@
 #include <QWindow>
 #include <deque>
 
-#include "forms/title_bar.h"
+#include "frames/title_bar.h"
 
 namespace tovalin::forms {
 
@@ -51,7 +51,7 @@ bool on_own_title_bar(QObject* receiver, const QEvent& e) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->windowHandle() != receiver) continue;
         for (QWidget* w = top->childAt(at); w; w = w->parentWidget())
-            if (qobject_cast<TitleBar*>(w)) return true;
+            if (qobject_cast<frames::TitleBar*>(w)) return true;
     }
     return false;
 }

@@ -94,6 +94,9 @@ struct WindowSettings {
     std::string_view name;
     std::string_view caption;
     Extent outer;  // frame and title bar included
+    // The client area is never made smaller than this, whatever the frame
+    // takes of the outer size: the window grows instead. None when empty.
+    Extent least_client = {};
     bool minimise_box = true;
     bool maximise_box = false;
     // Owned by the runtime's invisible owner window rather than standing

@@ -8,7 +8,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <vector>
 
-#include "forms/xcb_util.h"
+#include "frames/xcb_util.h"
 
 namespace tovalin::forms {
 

@@ -18,10 +18,10 @@
 
 #include "forms/controls.h"
 #include "forms/fonts.h"
-#include "forms/frame.h"
 #include "forms/owned.h"
 #include "forms/picture_box.h"
-#include "forms/title_bar.h"
+#include "frames/frames.h"
+#include "frames/title_bar.h"
 #include "print/printer.h"
 #include "slots/drop_target.h"
 
@@ -91,14 +91,14 @@ Window::Window(Runtime& runtime, const WindowTable& table, QWidget* owner)
     setWindowIcon(icon_from(s.icon));
     // Its controls in the default GUI font take it from the window.
     setFont(gui_font());
-    if (frame_drawer() == FrameDrawer::Window) {
+    if (const frames::FrameRule& frame = frames::rule_for(frames::desktop()); frame.own_title_bar) {
         // The compositor draws no frame and Qt's stock one ignores the
         // settings (a maximise box on every window, a long caption cut
         // short): the window draws its own, inside its outer size.
         // (Qt drops the frameless hint when any title-bar hint is given.)
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-        own_frame_ = QMargins(TitleBar::kBorder, TitleBar::kHeight, TitleBar::kBorder, TitleBar::kBorder);
-        title_bar_ = new TitleBar(s, this);
+        own_frame_ = frame.margins;
+        title_bar_ = new frames::TitleBar(qs(s.caption), s.minimise_box, s.maximise_box, this);
     } else {
         setWindowFlags(frame_flags(s));
     }
@@ -211,27 +211,32 @@ void Window::set_client_size(QSize size) {
     resize(size);
 }
 
-void Window::show_centred() {
-    const Extent outer = table_.settings.outer;
-    const QMargins frame = own_frame_.isNull() ? expected_frame_margins(*this) : own_frame_;
-    set_client_size(QSize(outer.width - frame.left() - frame.right(), outer.height - frame.top() - frame.bottom()));
+void Window::fit(const QMargins& frame) {
+    const WindowSettings& s = table_.settings;
+    const QScreen* screen = QGuiApplication::primaryScreen();
     // The frame goes in the middle of the whole primary display, whatever
-    // panels it has; integer halves. The client area is placed rather than
-    // the frame, as Qt's idea of the frame may not be the window manager's
-    // yet.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect g = screen->geometry();
-        const QPoint client(g.x() + (g.width() - outer.width) / 2 + frame.left(),
-                            g.y() + (g.height() - outer.height) / 2 + frame.top());
-        setGeometry(QRect(client, size()));
-    }
+    // panels it has.
+    const frames::Placement p = frames::place(screen ? screen->geometry() : QRect(), QSize(s.outer.width, s.outer.height),
+                                              QSize(s.least_client.width, s.least_client.height), frame);
+    set_client_size(p.client.size());
+    // The client area is placed rather than the frame (the widget is the
+    // client area unless the window draws its own frame), as Qt's idea of
+    // the frame may not be the window manager's yet.
+    if (screen) setGeometry(QRect(own_frame_.isNull() ? p.client.topLeft() : p.outer.topLeft(), size()));
+}
+
+void Window::show_centred() {
+    const frames::Desktop desktop = frames::desktop();
+    bool late = false;
+    const QMargins frame = own_frame_.isNull() ? frames::expected_frame(*this, &late) : own_frame_;
+    fit(frame);
     if (table_.settings.owned) keep_off_taskbar(*this);
     // On Wayland the invisible owner is nothing the compositor knows of, so
     // a window hanging from it would stand alone, and a tiling compositor
     // would tile it over the whole screen whatever its size. It is made a
     // child of the window it was opened from instead, which such a
     // compositor floats at the window's own size.
-    if (table_.settings.owned && frame_drawer() != FrameDrawer::Platform) {
+    if (table_.settings.owned && frames::is_wayland(desktop)) {
         // The active window when there is one; focus may not have come back
         // from a window just closed, so else the program's standing window.
         QWidget* opener = QApplication::activeWindow();
@@ -248,14 +253,17 @@ void Window::show_centred() {
         }
     }
     show();
-    // A Wayland client makes its own decorations as it is first shown, and
-    // only then knows their size; it alone may still resize itself freely.
-    if (QGuiApplication::platformName() != QLatin1String("xcb") && own_frame_.isNull() &&
-        frame_drawer() != FrameDrawer::Compositor && windowHandle()) {
+    // A window manager that says nothing of its frame before it manages the
+    // window sets it as it maps it, before the window's first paint: the
+    // window is fitted to it then.
+    if (late)
+        frames::on_frame_set(*this, [this, frame](QMargins set) {
+            if (set != frame) fit(set);
+        });
+    // Where the toolkit draws the frame, it knows its size only now.
+    if (frames::rule_for(desktop).known == frames::Known::Toolkit && windowHandle()) {
         const QMargins drawn = windowHandle()->frameMargins();
-        if (drawn != frame)
-            set_client_size(
-                QSize(outer.width - drawn.left() - drawn.right(), outer.height - drawn.top() - drawn.bottom()));
+        if (drawn != frame) fit(drawn);
     }
 }
 
@@ -269,7 +277,7 @@ void Window::keyPressEvent(QKeyEvent* event) {
 }
 
 void Window::resizeEvent(QResizeEvent* event) {
-    if (title_bar_) title_bar_->setGeometry(0, 0, width(), TitleBar::kHeight);
+    if (title_bar_) title_bar_->setGeometry(0, 0, width(), frames::kOwnTitleBarHeight);
     QWidget::resizeEvent(event);
 }
 

@@ -54,6 +54,8 @@ private:
     // Fixed, or for a window with a maximise box the size it opens at and
     // never goes below.
     void set_client_size(QSize size);
+    // Sizes the window for this frame round it and centres it.
+    void fit(const QMargins& frame);
     // Where the client area lies in the widget: all of it, unless the
     // window draws its own frame.
     QRect client_rect() const { return rect().marginsRemoved(own_frame_); }
@@ -61,8 +63,8 @@ private:
     Runtime& runtime_;
     const WindowTable& table_;
     std::map<std::string_view, QObject*, std::less<>> named_;
-    // The frame the window draws itself (FrameDrawer::Window), inside the
-    // widget; none elsewhere.
+    // The frame the window draws itself (frames.h), inside the widget; none
+    // elsewhere.
     QMargins own_frame_;
     QWidget* title_bar_ = nullptr;
     std::vector<std::uint8_t> background_;  // the background picture's bytes

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A pointer for a compositor that has none: a client of the wlroots
-// virtual-pointer protocol that moves and presses as a hand does, reading
-// one command a line from stdin:
+// virtual-pointer protocol, or of KWin's fake-input protocol where that is
+// offered, that moves and presses as a hand does, reading one command a
+// line from stdin:
 //   move X Y        absolute place, in the compositor's layout coordinates
 //   down / up       the left button
+//   key CODE        a key pressed and released, by its Linux input code
+//                   (Esc is 1); KWin only (sway has wtype for keys)
 //   sleep MS
 // It ends at the end of its input.
 //   pointer WIDTH HEIGHT      the layout's size, to which X and Y refer
 //
-// The protocol's two interfaces are written out here by their wire
-// signatures (opcodes in the protocol's order); libwayland needs nothing else
-// to send requests, and neither interface has events.
+// The protocols' interfaces are written out here by their wire signatures
+// (opcodes in the protocols' order); libwayland needs nothing else to send
+// requests, and none of these interfaces has events.
 #include <wayland-client.h>
 
 #include <chrono>
@@ -45,12 +48,30 @@ const wl_message manager_requests[] = {
 };
 const wl_interface pointer_manager = {"zwlr_virtual_pointer_manager_v1", 1, 1, manager_requests, 0, nullptr};
 
+// KWin's org_kde_kwin_fake_input (version 4).
+const wl_message fake_input_requests[] = {
+    {"authenticate", "ss", no_types},               // 0
+    {"pointer_motion", "ff", no_types},             // 1
+    {"button", "uu", no_types},                     // 2
+    {"axis", "uf", no_types},                       // 3
+    {"touch_down", "2uff", no_types},               // 4
+    {"touch_motion", "2uff", no_types},             // 5
+    {"touch_up", "2u", no_types},                   // 6
+    {"touch_cancel", "2", no_types},                // 7
+    {"touch_frame", "2", no_types},                 // 8
+    {"pointer_motion_absolute", "3ff", no_types},   // 9
+    {"keyboard_key", "4uu", no_types},              // 10
+};
+const wl_interface fake_input = {"org_kde_kwin_fake_input", 4, 11, fake_input_requests, 0, nullptr};
+enum : std::uint32_t { kFakeAuthenticate = 0, kFakeButton = 2, kFakeMotionAbsolute = 9, kFakeKey = 10 };
+
 enum : std::uint32_t { kMotionAbsolute = 1, kButton = 2, kFrame = 4, kDestroy = 8 };
 constexpr std::uint32_t kLeftButton = 0x110;  // BTN_LEFT
 
 struct Globals {
     wl_seat* seat = nullptr;
     wl_proxy* manager = nullptr;
+    wl_proxy* fake = nullptr;
 };
 
 void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
@@ -59,6 +80,8 @@ void on_global(void* data, wl_registry* registry, std::uint32_t name, const char
         g->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     else if (std::strcmp(interface, pointer_manager.name) == 0)
         g->manager = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &pointer_manager, 1));
+    else if (std::strcmp(interface, fake_input.name) == 0)
+        g->fake = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &fake_input, 4));
 }
 void on_global_remove(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener registry_listener = {on_global, on_global_remove};
@@ -87,11 +110,15 @@ int main(int argc, char** argv) {
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registry_listener, &g);
     wl_display_roundtrip(display);
-    if (!g.manager) {
+    if (!g.manager && !g.fake) {
         std::fprintf(stderr, "pointer: the compositor has no virtual pointers\n");
         return 1;
     }
-    auto* pointer = wl_proxy_marshal_flags(g.manager, 0, &virtual_pointer, 1, 0, g.seat, nullptr);
+    wl_proxy* pointer = nullptr;
+    if (g.manager)
+        pointer = wl_proxy_marshal_flags(g.manager, 0, &virtual_pointer, 1, 0, g.seat, nullptr);
+    else
+        wl_proxy_marshal_flags(g.fake, kFakeAuthenticate, nullptr, 4, 0, "tests", "drives the program under test");
 
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -101,14 +128,34 @@ int main(int argc, char** argv) {
         if (command == "move") {
             double x = 0, y = 0;
             in >> x >> y;
-            const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
-            wl_proxy_marshal_flags(pointer, kMotionAbsolute, nullptr, 1, 0, now_ms(), ux, uy, width, height);
-            wl_proxy_marshal_flags(pointer, kFrame, nullptr, 1, 0);
+            if (pointer) {
+                const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+                wl_proxy_marshal_flags(pointer, kMotionAbsolute, nullptr, 1, 0, now_ms(), ux, uy, width, height);
+                wl_proxy_marshal_flags(pointer, kFrame, nullptr, 1, 0);
+            } else {
+                wl_proxy_marshal_flags(g.fake, kFakeMotionAbsolute, nullptr, 4, 0, wl_fixed_from_double(x),
+                                       wl_fixed_from_double(y));
+            }
         } else if (command == "down" || command == "up") {
             const std::uint32_t state = command == "down" ? WL_POINTER_BUTTON_STATE_PRESSED
                                                           : WL_POINTER_BUTTON_STATE_RELEASED;
-            wl_proxy_marshal_flags(pointer, kButton, nullptr, 1, 0, now_ms(), kLeftButton, state);
-            wl_proxy_marshal_flags(pointer, kFrame, nullptr, 1, 0);
+            if (pointer) {
+                wl_proxy_marshal_flags(pointer, kButton, nullptr, 1, 0, now_ms(), kLeftButton, state);
+                wl_proxy_marshal_flags(pointer, kFrame, nullptr, 1, 0);
+            } else {
+                wl_proxy_marshal_flags(g.fake, kFakeButton, nullptr, 4, 0, kLeftButton, state);
+            }
+        } else if (command == "key") {
+            std::uint32_t code = 0;
+            in >> code;
+            if (pointer) {
+                std::fprintf(stderr, "pointer: no keys on this compositor\n");
+                return 2;
+            }
+            wl_proxy_marshal_flags(g.fake, kFakeKey, nullptr, 4, 0, code, 1u);
+            wl_display_roundtrip(display);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            wl_proxy_marshal_flags(g.fake, kFakeKey, nullptr, 4, 0, code, 0u);
         } else if (command == "sleep") {
             int ms = 0;
             in >> ms;
@@ -122,7 +169,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    wl_proxy_marshal_flags(pointer, kDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+    if (pointer) wl_proxy_marshal_flags(pointer, kDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return 0;

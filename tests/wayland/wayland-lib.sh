@@ -27,13 +27,21 @@ usable() {
 }
 
 # The command line that runs a command as the compositor's user, in its
-# session, as a native Wayland client: into the array `user_command`.
+# session, as a native Wayland client (on the X11 kinds, an X11 client):
+# into the array `user_command`.
 user_command_for() {
   user_command=()
   [ "$(id -u)" -eq 0 ] && user_command=(setpriv --reuid="$TEST_USER" --regid="$TEST_USER" --clear-groups --)
   user_command+=(env -i TOVALIN_TEST_RUN="${TOVALIN_TEST_RUN:-}" PATH=/usr/bin:/bin HOME="$TEST_HOME" LANG=C.UTF-8
-    XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SWAYSOCK="${SWAYSOCK:-}"
-    QT_QPA_PLATFORM=wayland "$@")
+    XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR")
+  # The desktop's own bus, where it has one (KWin, GNOME Shell).
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && user_command+=(DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS")
+  if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    user_command+=(WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SWAYSOCK="${SWAYSOCK:-}" QT_QPA_PLATFORM=wayland)
+  else
+    user_command+=(DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb)
+  fi
+  user_command+=("$@")
 }
 as_test_user() {
   user_command_for "$@"
@@ -68,6 +76,18 @@ screenshot() {
 # The colour at a point of a picture, as #RRGGBB.
 pixel() {
   convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1
+}
+
+# The columns of a picture holding dark ink, in groups split by gaps wider
+# than GAP pixels: one line "FIRST LAST" a group. Read from the title bar a
+# window draws itself, they are its icon and caption, then one box after
+# another.
+ink_groups() {
+  convert "$1" -colorspace gray -threshold 50% -depth 8 txt:- |
+    awk -v gap="$2" -F'[,: ]+' 'NR > 1 && /gray\(0\)|#000000/ { ink[$1] = 1; if ($1 > max) max = $1 }
+      END { start = -1; last = -100
+            for (x = 0; x <= max; x++) if (ink[x]) { if (x - last > gap) { if (start >= 0) print start, last; start = x }; last = x }
+            if (start >= 0) print start, last }'
 }
 
 # ---- sway ----

@@ -139,6 +139,15 @@ TEST(LayoutCheck, EachRuleCatchesItsFault) {
     fine.events = events;
     fine.tab_order = tabs;
     EXPECT_FALSE(check_layout(fine));
+    // A least client area that the group box (to 162, 400) just fits, and
+    // one a pixel short of it.
+    fine.settings.least_client = {162, 400};
+    EXPECT_FALSE(check_layout(fine));
+    fine.settings.least_client = {162, 399};
+    const auto problem = check_layout(fine);
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->what, "control outside the least client area");
+    EXPECT_EQ(problem->name, "分组框1");
 }
 
 }  // namespace

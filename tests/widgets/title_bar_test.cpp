@@ -11,12 +11,12 @@
 
 #include "app/main_window.h"
 #include "app/picture_windows.h"
-#include "forms/title_bar.h"
+#include "frames/title_bar.h"
 
 namespace tovalin::test {
 namespace {
 
-using forms::TitleBar;
+using frames::TitleBar;
 
 QAbstractButton* box(const TitleBar& bar, const char* name) {
     for (auto* b : bar.findChildren<QAbstractButton*>())
@@ -29,7 +29,8 @@ struct Window {
     TitleBar* bar;
     explicit Window(const forms::WindowSettings& s, int width) {
         widget->resize(width, 300);
-        bar = new TitleBar(s, widget.get());
+        bar = new TitleBar(QString::fromUtf8(s.caption.data(), static_cast<qsizetype>(s.caption.size())), s.minimise_box,
+                           s.maximise_box, widget.get());
         widget->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
     }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <xcb/xcb.h>
 
-namespace tovalin::forms::xcb {
+namespace tovalin::xcb {
 
 struct FreeReply {
     void operator()(void* p) const { std::free(p); }
@@ -28,4 +28,4 @@ inline Reply<xcb_get_property_reply_t> property(xcb_connection_t* c, xcb_window_
         xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, longs), nullptr));
 }
 
-}  // namespace tovalin::forms::xcb
+}  // namespace tovalin::xcb

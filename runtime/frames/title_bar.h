@@ -11,19 +11,15 @@
 #include <QIcon>
 #include <QWidget>
 
-namespace tovalin::forms {
-
-struct WindowSettings;
+namespace tovalin::frames {
 
 class TitleBar : public QWidget {
     Q_OBJECT
 
 public:
-    // Its height, and the border drawn round the rest of the window.
-    static constexpr int kHeight = 24;
-    static constexpr int kBorder = 1;
-
-    TitleBar(const WindowSettings& settings, QWidget* window);
+    // Its boxes: close always, minimise and maximise as the window's
+    // settings have them.
+    TitleBar(const QString& caption, bool minimise_box, bool maximise_box, QWidget* window);
 
     // The caption as drawn: whole when it fits, else cut with an ellipsis.
     QString shown_caption() const;
@@ -44,4 +40,4 @@ private:
     std::vector<QAbstractButton*> boxes_;  // right to left
 };
 
-}  // namespace tovalin::forms
+}  // namespace tovalin::frames

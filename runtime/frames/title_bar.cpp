@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "forms/title_bar.h"
+#include "frames/title_bar.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
 
-#include "forms/layout.h"
+#include "frames/frames.h"
 
-namespace tovalin::forms {
+namespace tovalin::frames {
 
 namespace {
 
@@ -54,11 +54,8 @@ constexpr int kCaptionPixels = 12;
 
 }  // namespace
 
-TitleBar::TitleBar(const WindowSettings& s, QWidget* window)
-    : QWidget(window),
-      caption_(QString::fromUtf8(s.caption.data(), static_cast<qsizetype>(s.caption.size()))),
-      icon_(window->windowIcon()),
-      maximisable_(s.maximise_box) {
+TitleBar::TitleBar(const QString& caption, bool minimise_box, bool maximise_box, QWidget* window)
+    : QWidget(window), caption_(caption), icon_(window->windowIcon()), maximisable_(maximise_box) {
     setObjectName(QStringLiteral("title bar"));
     // The desktop's face at a title bar's size, whatever size its text is
     // set to elsewhere (GNOME's is larger): the whole caption fits.
@@ -71,9 +68,9 @@ TitleBar::TitleBar(const WindowSettings& s, QWidget* window)
         boxes_.push_back(b);
     };
     add(Box::Close, [this] { this->window()->close(); });
-    if (s.maximise_box) add(Box::Maximise, [this] { toggle_maximised(); });
-    if (s.minimise_box) add(Box::Minimise, [this] { this->window()->showMinimized(); });
-    setGeometry(0, 0, window->width(), kHeight);
+    if (maximise_box) add(Box::Maximise, [this] { toggle_maximised(); });
+    if (minimise_box) add(Box::Minimise, [this] { this->window()->showMinimized(); });
+    setGeometry(0, 0, window->width(), kOwnTitleBarHeight);
 }
 
 QRect TitleBar::caption_rect() const {
@@ -118,4 +115,4 @@ void TitleBar::toggle_maximised() {
     w->isMaximized() ? w->showNormal() : w->showMaximized();
 }
 
-}  // namespace tovalin::forms
+}  // namespace tovalin::frames
