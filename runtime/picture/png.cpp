@@ -9,7 +9,10 @@
 // that is not interlaced is read a row at a time, so that a picture reduced
 // for a preview never exists at full size: a 10,000 x 10,000 photo would be
 // a 400 MB bitmap. An interlaced file has its rows in seven passes, so it is
-// read whole.
+// read whole, unless the target is eight times smaller or more: then its
+// first pass, every eighth pixel of every eighth row, which the file holds
+// first, is the picture, and the other six passes (63/64 of the image data)
+// are never inflated.
 //
 // The simplified reader's own whole-image read is not used: libpng 1.6.39
 // gets interlaced 16-bit files wrong there (grey and RGB rows off by up to
@@ -157,10 +160,33 @@ std::optional<Error> read_rows(RowReader& r, const DecodeOptions& options) {
     png_set_alpha_mode_fixed(r.png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
     png_set_bgr(r.png);
     // Each pass of an interlaced file fills in its own pixels of rows that
-    // earlier passes began, so the whole picture is read at full size.
-    const int passes = png_set_interlace_handling(r.png);
+    // earlier passes began, so the whole picture is read at full size; but
+    // for a target eight times smaller, the first pass covers it alone.
+    // Without libpng's interlace handling, each pass comes as a picture of
+    // its own.
+    constexpr int kFirstPassStep = 8;
+    const bool first_pass_only = png_get_interlace_type(r.png, r.info) == PNG_INTERLACE_ADAM7 &&
+                                 reduction_factor(r.natural, options.target) >= kFirstPassStep;
+    const int passes = first_pass_only ? 1 : png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
     if (png_get_rowbytes(r.png, r.info) != static_cast<std::size_t>(width) * 4) return Error::BadData;
+
+    if (first_pass_only) {
+        auto pixels = allocate_bitmap((r.natural.width + kFirstPassStep - 1) / kFirstPassStep,
+                                      (r.natural.height + kFirstPassStep - 1) / kFirstPassStep, options.limits);
+        if (!pixels) return pixels.error();
+        r.pixels = std::move(*pixels);
+        try {
+            r.row.resize(static_cast<std::size_t>(width) * 4);
+        } catch (const std::bad_alloc&) {
+            return Error::OutOfMemory;
+        }
+        for (int y = 0; y < r.pixels.height; ++y) {
+            png_read_row(r.png, r.row.data(), nullptr);
+            std::memcpy(r.pixels.row(y), r.row.data(), r.pixels.stride());
+        }
+        return std::nullopt;
+    }
 
     r.factor = passes > 1 ? 1 : reduction_factor(r.natural, options.target);
     {

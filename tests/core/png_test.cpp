@@ -371,4 +371,54 @@ TEST(Png, ReducedWhileReadForASmallTarget) {
     }
 }
 
+// An interlaced file read for a target eight times smaller or more is its
+// first pass alone: every eighth pixel of every eighth row, exactly as the
+// whole picture has them, and for any colour type, here palette with
+// transparency and 16-bit RGB. A target less than eight times smaller reads
+// every pass.
+TEST(Png, AnInterlacedFileForASmallTargetIsItsFirstPass) {
+    constexpr int kWidth = 83, kHeight = 61;  // not multiples of eight
+    struct Case {
+        const char* name;
+        PngSpec spec;
+        int channels;
+    };
+    std::vector<png_color> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.push_back({static_cast<png_byte>(i), static_cast<png_byte>(255 - i), static_cast<png_byte>(i * 7)});
+    const Case cases[] = {
+        {"palette with transparency", {kWidth, kHeight, PNG_COLOR_TYPE_PALETTE, 8, true, palette, {0, 64, 128, 200}}, 1},
+        {"RGB 16-bit", {kWidth, kHeight, PNG_COLOR_TYPE_RGB, 16, true, {}, {}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<png_uint_16> samples;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                for (int k = 0; k < c.channels; ++k)
+                    samples.push_back(static_cast<png_uint_16>(c.spec.bit_depth == 16 ? (x * 797 + y * 311 + k * 5003) % 65536
+                                                                                      : (x * 13 + y * 7 + k) % 256));
+        const auto file = written_by_libpng(c.spec, samples);
+        auto whole = decode(file);
+        ASSERT_TRUE(whole) << to_string(whole.error());
+
+        DecodeOptions options;
+        options.target = Size{kWidth / 8, kHeight / 8};
+        auto first = decode(file, options);
+        ASSERT_TRUE(first) << to_string(first.error());
+        EXPECT_EQ(first->natural, (Size{kWidth, kHeight}));
+        ASSERT_EQ((Size{first->pixels.width, first->pixels.height}), (Size{(kWidth + 7) / 8, (kHeight + 7) / 8}));
+        EXPECT_EQ(first->pixels.has_alpha, whole->pixels.has_alpha);
+        for (int y = 0; y < first->pixels.height; ++y)
+            for (int x = 0; x < first->pixels.width; ++x)
+                ASSERT_EQ(std::memcmp(first->pixels.row(y) + 4 * x, whole->pixels.row(8 * y) + 4 * 8 * x, 4), 0)
+                    << "pixel " << x << ", " << y;
+
+        options.target = Size{kWidth / 7, kHeight / 7};
+        auto all = decode(file, options);
+        ASSERT_TRUE(all);
+        EXPECT_TRUE(all->pixels.bgra == std::vector<std::uint8_t>(whole->pixels.bgra.begin(), whole->pixels.bgra.end()));
+    }
+}
+
 }  // namespace
