@@ -380,7 +380,7 @@ TEST(Png, AnInterlacedFileForASmallTargetIsItsFirstPass) {
     constexpr int kWidth = 83, kHeight = 61;  // not multiples of eight
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngSpec shape;
         int channels;
     };
     std::vector<png_color> palette;
@@ -396,9 +396,9 @@ TEST(Png, AnInterlacedFileForASmallTargetIsItsFirstPass) {
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
                 for (int k = 0; k < c.channels; ++k)
-                    samples.push_back(static_cast<png_uint_16>(c.spec.bit_depth == 16 ? (x * 797 + y * 311 + k * 5003) % 65536
+                    samples.push_back(static_cast<png_uint_16>(c.shape.bit_depth == 16 ? (x * 797 + y * 311 + k * 5003) % 65536
                                                                                       : (x * 13 + y * 7 + k) % 256));
-        const auto file = written_by_libpng(c.spec, samples);
+        const auto file = written_by_libpng(c.shape, samples);
         auto whole = decode(file);
         ASSERT_TRUE(whole) << to_string(whole.error());
 
