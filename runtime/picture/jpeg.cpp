@@ -14,6 +14,7 @@
 
 #include "bitmap_alloc.h"
 #include "decoders.h"
+#include "jpeg_as_is.h"
 #include "jpeg_dc.h"
 #include "jpeg_lib.h"
 #include "jpeg_scale.h"
@@ -105,26 +106,39 @@ void read_rows(Decompressor& d, Layout layout) {
     std::fill(d.pixels.bgra.begin() + static_cast<std::ptrdiff_t>(done * d.pixels.stride()), d.pixels.bgra.end(), 0);
 }
 
-// Everything that calls libjpeg. Any call may jump out through on_error, so
-// no local here has a destructor.
-std::optional<Error> run(Decompressor& d, Bytes data, const DecodeOptions& options) {
+// The first EXIF orientation other than 1 among the saved APP1 segments.
+int orientation_of(Decompressor& d) {
+    for (jpeg_saved_marker_ptr m = d.cinfo.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1) continue;
+        const int o = exif_orientation({m->data, m->data_length});
+        if (o != 1) return o;
+    }
+    return 1;
+}
+
+// Creates the decompressor over `data` and reads the header, with the EXIF
+// segments kept. May jump out through on_error.
+std::optional<Error> start(Decompressor& d, Bytes data, const Limits& limits) {
     j_decompress_ptr ci = &d.cinfo;
     jpeg_create_decompress(ci);
     d.created = true;
-    ci->mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(options.limits.max_working_bytes, 1ull << 62));
+    ci->mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(limits.max_working_bytes, 1ull << 62));
     d.progress.progress_monitor = on_progress;
     ci->progress = &d.progress;
     jpeg_mem_src(ci, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_save_markers(ci, JPEG_APP0 + 1, 0xFFFF);
     if (jpeg_read_header(ci, TRUE) != JPEG_HEADER_OK) return Error::BadHeader;
+    return check_dimensions(ci->image_width, ci->image_height, limits);
+}
 
-    if (auto refused = check_dimensions(ci->image_width, ci->image_height, options.limits)) return *refused;
+// Everything that calls libjpeg. Any call may jump out through on_error, so
+// no local here has a destructor.
+std::optional<Error> run(Decompressor& d, Bytes data, const DecodeOptions& options) {
+    j_decompress_ptr ci = &d.cinfo;
+    if (auto refused = start(d, data, options.limits)) return *refused;
+
     d.stored = {static_cast<int>(ci->image_width), static_cast<int>(ci->image_height)};
-    for (jpeg_saved_marker_ptr m = ci->marker_list; m; m = m->next) {
-        if (m->marker != JPEG_APP0 + 1) continue;
-        d.orientation = exif_orientation({m->data, m->data_length});
-        if (d.orientation != 1) break;
-    }
+    d.orientation = orientation_of(d);
 
     Layout layout;
     switch (ci->jpeg_color_space) {
@@ -200,16 +214,73 @@ std::optional<Error> run(Decompressor& d, Bytes data, const DecodeOptions& optio
     return std::nullopt;
 }
 
-}  // namespace
+// The check of jpeg_as_is. May jump out through on_error.
+std::optional<Error> check_as_is(Decompressor& d, Bytes data, const Limits& limits, JpegAsIs& found) {
+    j_decompress_ptr ci = &d.cinfo;
+    if (auto refused = start(d, data, limits)) return *refused;
+    // What a page's DCT filter reads: 8-bit samples in Huffman codes.
+    if (ci->data_precision != 8 || ci->arith_code) return Error::Unsupported;
+    int components = 0;
+    switch (ci->jpeg_color_space) {
+        case JCS_GRAYSCALE: components = 1; break;
+        case JCS_YCbCr:
+        case JCS_RGB: components = 3; break;
+        case JCS_CMYK:
+        case JCS_YCCK: components = 4; break;
+        default: return Error::Unsupported;
+    }
+    if (ci->num_components != components) return Error::Unsupported;
+    found = {{static_cast<int>(ci->image_width), static_cast<int>(ci->image_height)},
+             components,
+             components == 4 && ci->saw_Adobe_marker,
+             orientation_of(d)};
 
-Result<Image> decode_jpeg(Bytes data, const DecodeOptions& options) {
+    // Every block of every scan, read to the end of the image; only the
+    // picture made of them is small.
+    ci->scale_num = 1;
+    ci->scale_denom = 8;
+    ci->do_block_smoothing = FALSE;
+    jpeg_start_decompress(ci);
+    try {
+        d.row.resize(static_cast<std::size_t>(ci->output_width) * static_cast<std::size_t>(ci->output_components));
+    } catch (const std::bad_alloc&) {
+        return Error::OutOfMemory;
+    }
+    while (ci->output_scanline < ci->output_height) {
+        JSAMPROW line = d.row.data();
+        if (jpeg_read_scanlines(ci, &line, 1) != 1) break;
+    }
+    jpeg_finish_decompress(ci);
+    if (d.warnings > 0) return Error::BadData;
+    return std::nullopt;
+}
+
+std::unique_ptr<Decompressor> new_decompressor() {
     std::unique_ptr<Decompressor> d(new (std::nothrow) Decompressor);
-    if (!d) return Error::OutOfMemory;
+    if (!d) return d;
     d->cinfo.err = jpeg_std_error(&d->errors);
     d->errors.error_exit = on_error;
     d->errors.emit_message = on_message;
     d->errors.output_message = on_output;
     d->cinfo.client_data = d.get();
+    return d;
+}
+
+}  // namespace
+
+Result<JpegAsIs> jpeg_as_is(Bytes data, const Limits& limits) {
+    if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) return Error::UnknownFormat;
+    std::unique_ptr<Decompressor> d = new_decompressor();
+    if (!d) return Error::OutOfMemory;
+    JpegAsIs found{};
+    if (setjmp(d->jump)) return d->failure;
+    if (auto refused = check_as_is(*d, data, limits, found)) return *refused;
+    return found;
+}
+
+Result<Image> decode_jpeg(Bytes data, const DecodeOptions& options) {
+    std::unique_ptr<Decompressor> d = new_decompressor();
+    if (!d) return Error::OutOfMemory;
 
     if (setjmp(d->jump)) return d->failure;
     if (auto failed = run(*d, data, options)) return *failed;

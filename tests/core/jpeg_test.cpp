@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
+#include "picture/jpeg_as_is.h"
 #include "picture/picture.h"
 #include "support/magick.h"
 
@@ -143,6 +146,60 @@ TEST(Jpeg, TargetIsUprightForAPhotoOnItsSide) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->natural, (Size{1200, 1600}));
     EXPECT_EQ((Size{image->pixels.width, image->pixels.height}), (Size{150, 200}));
+}
+
+// Which files a printed page can carry as they are, and how it must read
+// them; a file cut short or with damaged data never goes in as it is.
+TEST(JpegAsIs, WhatGoesIntoAPageAsItIs) {
+    TempDir dir;
+    const auto photo = make_with_convert("rose: -quality 90", dir / "photo.jpg");
+    auto cut = photo;
+    cut.resize(cut.size() * 3 / 5);
+    // A marker in the middle of the scan's codes, where a damaged file
+    // breaks off: libjpeg warns of corrupt data and goes on.
+    auto damaged = photo;
+    damaged[damaged.size() / 2] = 0xFF;
+    damaged[damaged.size() / 2 + 1] = 0xD0;
+    ASSERT_EQ(std::system(("convert rose: " + (dir / "rose.ppm").string() + " && cjpeg -arithmetic " +
+                           (dir / "rose.ppm").string() + " > " + (dir / "arith.jpg").string())
+                              .c_str()),
+              0);
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::optional<JpegAsIs> as_is;  // none: refused with `refusal`
+        Error refusal;
+    };
+    const Case cases[] = {
+        {"baseline colour", photo, JpegAsIs{{70, 46}, 3, false, 1}, {}},
+        {"progressive", make_with_convert("rose: -interlace JPEG", dir / "p.jpg"), JpegAsIs{{70, 46}, 3, false, 1}, {}},
+        {"grey", make_with_convert("rose: -colorspace Gray", dir / "g.jpg"), JpegAsIs{{70, 46}, 1, false, 1}, {}},
+        // ImageMagick writes CMYK as Adobe does, with its marker.
+        {"Adobe CMYK", make_with_convert("rose: -colorspace CMYK", dir / "c.jpg"), JpegAsIs{{70, 46}, 4, true, 1}, {}},
+        {"on its side", with_exif(photo, 6, false), JpegAsIs{{70, 46}, 3, false, 6}, {}},
+        {"arithmetic codes", read_file(dir / "arith.jpg"), std::nullopt, Error::Unsupported},
+        {"cut short", cut, std::nullopt, Error::BadData},
+        {"damaged data", damaged, std::nullopt, Error::BadData},
+        {"not a JPEG", make_with_convert("rose:", dir / "r.png"), std::nullopt, Error::UnknownFormat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = jpeg_as_is(c.bytes);
+        if (!c.as_is) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error(), c.refusal) << to_string(r.error());
+            continue;
+        }
+        ASSERT_TRUE(r) << to_string(r.error());
+        EXPECT_EQ(r->stored, c.as_is->stored);
+        EXPECT_EQ(r->components, c.as_is->components);
+        EXPECT_EQ(r->inverted, c.as_is->inverted);
+        EXPECT_EQ(r->orientation, c.as_is->orientation);
+    }
+    // What is cut short or damaged still shows, as viewers show it.
+    EXPECT_TRUE(decode(cut));
+    EXPECT_TRUE(decode(damaged));
 }
 
 }  // namespace
