@@ -4,6 +4,8 @@
 #include <qpdf/qpdf-c.h>
 
 #include <QLibrary>
+#include <string>
+#include <vector>
 
 namespace tovalin::print {
 
@@ -33,6 +35,21 @@ struct Qpdf {
     decltype(&qpdf_write) write = nullptr;
     decltype(&qpdf_get_buffer_length) buffer_length = nullptr;
     decltype(&qpdf_get_buffer) buffer = nullptr;
+    decltype(&qpdf_get_num_pages) num_pages = nullptr;
+    decltype(&qpdf_get_page_n) page_n = nullptr;
+    decltype(&qpdf_oh_begin_dict_key_iter) begin_keys = nullptr;
+    decltype(&qpdf_oh_dict_more_keys) more_keys = nullptr;
+    decltype(&qpdf_oh_dict_next_key) next_key = nullptr;
+    decltype(&qpdf_oh_is_stream) is_stream = nullptr;
+    decltype(&qpdf_oh_get_dict) get_dict = nullptr;
+    decltype(&qpdf_oh_get_int_value_as_int) int_value = nullptr;
+    decltype(&qpdf_oh_is_integer) is_integer = nullptr;
+    decltype(&qpdf_oh_replace_stream_data) replace_stream_data = nullptr;
+    decltype(&qpdf_oh_new_integer) new_integer = nullptr;
+    decltype(&qpdf_oh_new_array) new_array = nullptr;
+    decltype(&qpdf_oh_append_item) append_item = nullptr;
+    decltype(&qpdf_oh_remove_key) remove_key = nullptr;
+    decltype(&qpdf_oh_new_null) new_null = nullptr;
     bool loaded = false;
 };
 
@@ -61,7 +78,19 @@ const Qpdf& qpdf() {
                    resolve(library, a.set_compress_streams, "qpdf_set_compress_streams") &&
                    resolve(library, a.set_minimum_pdf_version, "qpdf_set_minimum_pdf_version") &&
                    resolve(library, a.write, "qpdf_write") && resolve(library, a.buffer_length, "qpdf_get_buffer_length") &&
-                   resolve(library, a.buffer, "qpdf_get_buffer");
+                   resolve(library, a.buffer, "qpdf_get_buffer") &&
+                   resolve(library, a.num_pages, "qpdf_get_num_pages") && resolve(library, a.page_n, "qpdf_get_page_n") &&
+                   resolve(library, a.begin_keys, "qpdf_oh_begin_dict_key_iter") &&
+                   resolve(library, a.more_keys, "qpdf_oh_dict_more_keys") &&
+                   resolve(library, a.next_key, "qpdf_oh_dict_next_key") &&
+                   resolve(library, a.is_stream, "qpdf_oh_is_stream") && resolve(library, a.get_dict, "qpdf_oh_get_dict") &&
+                   resolve(library, a.int_value, "qpdf_oh_get_int_value_as_int") &&
+                   resolve(library, a.is_integer, "qpdf_oh_is_integer") &&
+                   resolve(library, a.replace_stream_data, "qpdf_oh_replace_stream_data") &&
+                   resolve(library, a.new_integer, "qpdf_oh_new_integer") &&
+                   resolve(library, a.new_array, "qpdf_oh_new_array") &&
+                   resolve(library, a.append_item, "qpdf_oh_append_item") &&
+                   resolve(library, a.remove_key, "qpdf_oh_remove_key") && resolve(library, a.new_null, "qpdf_oh_new_null");
         return a;
     }();
     return api;
@@ -84,9 +113,70 @@ private:
     qpdf_data data_;
 };
 
+// The colour space a page reads a JPEG's components in.
+const char* colour_space(int components) {
+    switch (components) {
+        case 1: return "/DeviceGray";
+        case 4: return "/DeviceCMYK";
+        default: return "/DeviceRGB";
+    }
+}
+
+// An integer entry of a dictionary, or -1.
+int integer(const Qpdf& api, qpdf_data q, qpdf_oh dict, const char* key) {
+    const qpdf_oh value = api.get_key(q, dict, key);
+    return api.is_integer(q, value) ? api.int_value(q, value) : -1;
+}
+
+// Puts each JPEG in place of its stand-in: the file's bytes under the DCT
+// filter, its size, its colour space, and for Adobe's CMYK the inverted
+// reading. False when a stand-in is missing.
+bool put_jpegs_in_place(const Qpdf& api, qpdf_data q, std::span<const JpegInPage> jpegs) {
+    std::vector<qpdf_oh> stand_ins;
+    for (int p = 0; p < api.num_pages(q); ++p) {
+        const qpdf_oh resources = api.get_key(q, api.page_n(q, static_cast<std::size_t>(p)), "/Resources");
+        const qpdf_oh objects = api.get_key(q, resources, "/XObject");
+        if (!api.is_dictionary(q, objects)) continue;
+        std::vector<std::string> keys;
+        api.begin_keys(q, objects);
+        while (api.more_keys(q)) keys.emplace_back(api.next_key(q));
+        for (const std::string& key : keys) {
+            const qpdf_oh object = api.get_key(q, objects, key.c_str());
+            if (api.is_stream(q, object)) stand_ins.push_back(object);
+        }
+    }
+    for (const JpegInPage& jpeg : jpegs) {
+        bool found = false;
+        for (const qpdf_oh object : stand_ins) {
+            const qpdf_oh dict = api.get_dict(q, object);
+            if (integer(api, q, dict, "/Width") != jpeg.placeholder || integer(api, q, dict, "/Height") != 1) continue;
+            api.replace_stream_data(q, object, jpeg.bytes.data(), jpeg.bytes.size(), api.new_name(q, "/DCTDecode"),
+                                    api.new_null(q));
+            api.replace_key(q, dict, "/Width", api.new_integer(q, jpeg.as_is.stored.width));
+            api.replace_key(q, dict, "/Height", api.new_integer(q, jpeg.as_is.stored.height));
+            api.replace_key(q, dict, "/ColorSpace", api.new_name(q, colour_space(jpeg.as_is.components)));
+            api.replace_key(q, dict, "/BitsPerComponent", api.new_integer(q, 8));
+            api.remove_key(q, dict, "/SMask");
+            api.remove_key(q, dict, "/Decode");
+            if (jpeg.as_is.inverted) {
+                const qpdf_oh decode = api.new_array(q);
+                for (int i = 0; i < 4; ++i) {
+                    api.append_item(q, decode, api.new_integer(q, 1));
+                    api.append_item(q, decode, api.new_integer(q, 0));
+                }
+                api.replace_key(q, dict, "/Decode", decode);
+            }
+            found = true;
+            break;
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-CatalogueResult printed_without_scaling(const QByteArray& pdf) {
+CatalogueResult printed_without_scaling(const QByteArray& pdf, std::span<const JpegInPage> jpegs) {
     const Qpdf& api = qpdf();
     if (!api.loaded) return {{}, QStringLiteral("libqpdf (libqpdf29) could not be loaded")};
     Session session(api);
@@ -104,6 +194,8 @@ CatalogueResult printed_without_scaling(const QByteArray& pdf) {
         api.replace_key(q, preferences, "/PrintScaling", api.new_name(q, "/None"));
         api.replace_key(q, root, "/ViewerPreferences", preferences);
     }
+
+    if (!put_jpegs_in_place(api, q, jpegs)) return {{}, QStringLiteral("a picture's place was not found in the page")};
 
     if (api.init_write_memory(q) & QPDF_ERRORS) return {{}, session.error()};
     // The streams are copied as they are: the pictures are compressed

@@ -5,6 +5,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "picture/jpeg_as_is.h"
 
 namespace tovalin::print {
 
@@ -16,6 +21,21 @@ struct CatalogueResult {
     QByteArray pdf;
     QString failure;
 };
-CatalogueResult printed_without_scaling(const QByteArray& pdf);
+
+// A JPEG file that goes into the document as its own bytes. The page has a
+// stand-in picture in its place, `placeholder` pixels wide and one high,
+// drawn where and turned as the JPEG is to be shown; its data and
+// description are replaced with the file's.
+struct JpegInPage {
+    int placeholder;
+    std::vector<std::uint8_t> bytes;
+    picture::JpegAsIs as_is;
+};
+
+// The stand-in's width for the n-th JPEG of a page: wider than the stand-in
+// of any other page picture could be mistaken for.
+constexpr int placeholder_width(std::size_t n) { return 7919 + static_cast<int>(n); }
+
+CatalogueResult printed_without_scaling(const QByteArray& pdf, std::span<const JpegInPage> jpegs = {});
 
 }  // namespace tovalin::print

@@ -2,7 +2,9 @@
 #include "print/print_command.h"
 
 #include <QCoreApplication>
+#include <optional>
 
+#include "picture/jpeg_as_is.h"
 #include "picture/picture.h"
 #include "print/page_layout.h"
 #include "print/print_job.h"
@@ -19,19 +21,27 @@ void print_group(Printer& printer, const slots::SlotAccess& slots, slots::SlotGr
         // A closed job makes every later step do nothing; stopping here
         // spares the decoding and shows the same.
         if (!printer.is_open()) break;
-        picture::Result<picture::Image> image = picture::Error::UnknownFormat;
-        {
-            const slots::Picture bytes = slots.picture(ids[i]);
+        slots::Picture bytes = slots.picture(ids[i]);
+        // A JPEG goes in as its file holds it where the document can carry
+        // it; anything else is decoded for its rectangle.
+        std::optional<picture::JpegAsIs> as_is;
+        if (printer.job()->takes_jpegs_as_they_are())
+            if (auto found = picture::jpeg_as_is(bytes)) as_is = *found;
+        std::optional<picture::Bitmap> pixels;
+        if (!as_is) {
             picture::DecodeOptions options;
             options.target = embed_target(layout[i]);
-            image = picture::decode(bytes, options);
+            if (auto image = picture::decode(bytes, options)) pixels = std::move(image->pixels);
+            bytes = {};
         }
         // The progress window repaints and "中止打印" takes effect here.
         QCoreApplication::processEvents();
         PrintJob* job = printer.job();
         if (!job) break;
-        if (!image) continue;
-        job->draw(std::move(image->pixels), layout[i]);
+        if (as_is)
+            job->draw_as_is(std::move(bytes), *as_is, layout[i]);
+        else if (pixels)
+            job->draw(std::move(*pixels), layout[i]);
     }
     printer.end();
 }

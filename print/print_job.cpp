@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QScreen>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 
@@ -107,6 +108,43 @@ void PrintJob::draw(picture::Bitmap bitmap, PageRect r) {
     painter_->drawImage(QRectF(device_rect(r)), image, QRectF(0, 0, bitmap.width, bitmap.height));
 }
 
+namespace {
+
+// Where the stored picture's corners go in the upright one, for each EXIF
+// orientation: the stored unit square's (u, v) lands at
+// (m11 u + m21 v + dx, m12 u + m22 v + dy) of the upright unit square.
+QTransform upright(int orientation) {
+    switch (orientation) {
+        case 2: return {-1, 0, 0, 1, 1, 0};   // mirrored left to right
+        case 3: return {-1, 0, 0, -1, 1, 1};  // turned half round
+        case 4: return {1, 0, 0, -1, 0, 1};   // mirrored top to bottom
+        case 5: return {0, 1, 1, 0, 0, 0};    // mirrored along the diagonal
+        case 6: return {0, 1, -1, 0, 1, 0};   // to be turned a quarter clockwise
+        case 7: return {0, -1, -1, 0, 1, 1};  // mirrored along the other diagonal
+        case 8: return {0, -1, 1, 0, 0, 1};   // to be turned a quarter anticlockwise
+        default: return {};
+    }
+}
+
+}  // namespace
+
+void PrintJob::draw_as_is(std::vector<std::uint8_t> jpeg, const picture::JpegAsIs& as_is, PageRect r) {
+    if (!takes_jpegs_as_they_are()) return;
+    const int width = placeholder_width(jpegs_.size());
+    // The stand-in: its own size tells it apart in the document, where the
+    // file's bytes take its place when the document is written.
+    QImage stand_in(width, 1, QImage::Format_RGB32);
+    stand_in.fill(Qt::white);
+    const QRectF place(device_rect(r));
+    const QTransform to_place = QTransform::fromScale(place.width(), place.height()) *
+                                QTransform::fromTranslate(place.x(), place.y());
+    painter_->save();
+    painter_->setTransform(upright(as_is.orientation) * to_place, true);
+    painter_->drawImage(QRectF(0, 0, 1, 1), stand_in, QRectF(0, 0, width, 1));
+    painter_->restore();
+    jpegs_.push_back({width, std::move(jpeg), as_is});
+}
+
 void PrintJob::close() {
     if (state_ == State::Open) {
         state_ = State::Closed;
@@ -128,7 +166,8 @@ void PrintJob::write_output_file() {
     writer_.reset();
     const QByteArray document = document_->data();
     document_.reset();
-    const CatalogueResult marked = printed_without_scaling(document);
+    const CatalogueResult marked = printed_without_scaling(document, jpegs_);
+    jpegs_.clear();
     if (!marked.failure.isEmpty()) {
         file_failure_ = marked.failure;
         return;

@@ -9,9 +9,12 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "picture/jpeg_as_is.h"
 #include "picture/picture.h"
 #include "print/page_layout.h"
+#include "print/pdf_catalogue.h"
 
 class QBuffer;
 class QPagedPaintDevice;
@@ -72,6 +75,15 @@ public:
     // unless the job is open.
     void draw(picture::Bitmap bitmap, PageRect r);
 
+    // Whether a JPEG that jpeg_as_is() takes goes into this job's document
+    // as its own bytes (draw_as_is); the document made for an output file
+    // does. Such a picture is neither decoded nor compressed again: a photo
+    // costs no time and no more than its file.
+    bool takes_jpegs_as_they_are() const { return state_ == State::Open && writer_ != nullptr; }
+    // Stretches the JPEG into `r`, upright by its orientation, as draw()
+    // does a decoded picture.
+    void draw_as_is(std::vector<std::uint8_t> jpeg, const picture::JpegAsIs& as_is, PageRect r);
+
     // Ends the page and the document (the spooler takes it, or the file is
     // written) and closes the progress window. Does nothing to a job that
     // is not open but hide its progress window.
@@ -116,6 +128,9 @@ private:
     std::unique_ptr<ProgressWindow> progress_;
     std::optional<QString> file_failure_;
     std::optional<QString> spooler_refusal_;
+    // The JPEGs drawn as they are, in the order drawn: the document gets
+    // their bytes when it is written.
+    std::vector<JpegInPage> jpegs_;
 };
 
 }  // namespace tovalin::print

@@ -7,40 +7,13 @@
 
 #include "picture/jpeg_as_is.h"
 #include "picture/picture.h"
+#include "support/exif.h"
 #include "support/magick.h"
 
 using namespace tovalin::picture;
 using namespace tovalin::test;
 
 namespace {
-
-// An APP1 segment holding only an EXIF orientation tag, in either byte order.
-std::vector<std::uint8_t> exif_segment(int orientation, bool big_endian) {
-    auto u16 = [&](std::vector<std::uint8_t>& v, unsigned x) {
-        if (big_endian) v.insert(v.end(), {std::uint8_t(x >> 8), std::uint8_t(x)});
-        else v.insert(v.end(), {std::uint8_t(x), std::uint8_t(x >> 8)});
-    };
-    auto u32 = [&](std::vector<std::uint8_t>& v, unsigned x) {
-        if (big_endian) u16(v, x >> 16), u16(v, x & 0xFFFF);
-        else u16(v, x & 0xFFFF), u16(v, x >> 16);
-    };
-    std::vector<std::uint8_t> p = {'E', 'x', 'i', 'f', 0, 0};
-    p.insert(p.end(), big_endian ? std::initializer_list<std::uint8_t>{'M', 'M'} : std::initializer_list<std::uint8_t>{'I', 'I'});
-    u16(p, 42), u32(p, 8);                     // TIFF header, IFD0 at 8
-    u16(p, 1);                                 // one entry
-    u16(p, 0x0112), u16(p, 3), u32(p, 1);      // Orientation, SHORT, count 1
-    u16(p, static_cast<unsigned>(orientation)), u16(p, 0);
-    u32(p, 0);                                 // no next IFD
-    std::vector<std::uint8_t> seg = {0xFF, 0xE1, std::uint8_t((p.size() + 2) >> 8), std::uint8_t(p.size() + 2)};
-    seg.insert(seg.end(), p.begin(), p.end());
-    return seg;
-}
-
-std::vector<std::uint8_t> with_exif(std::vector<std::uint8_t> jpeg, int orientation, bool big_endian) {
-    const auto seg = exif_segment(orientation, big_endian);
-    jpeg.insert(jpeg.begin() + 2, seg.begin(), seg.end());
-    return jpeg;
-}
 
 double mean_difference(const Bitmap& a, const Bitmap& b) {
     double sum = 0;

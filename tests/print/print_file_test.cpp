@@ -3,6 +3,8 @@
 // rasterised and every rectangle measured on the sheet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,6 +25,7 @@
 #include "print/print_command.h"
 #include "print/printer.h"
 #include "print_fixture.h"
+#include "support/exif.h"
 #include "support/magick.h"
 
 namespace tovalin::test {
@@ -140,10 +143,11 @@ TEST(PrintToFile, WhereHouseholdRectanglesOverlapTheLaterPictureCovers) {
     for (const Box* b : {&*red, &*green, &*blue}) EXPECT_EQ(b->count, b->area());
 }
 
-// What goes into the document: every picture lossless (a scan's fine print
-// must not pick up JPEG ringing), never enlarged (the page scales a small
-// one), and no side denser than 600 ppi on paper (2022 x 1276 for a card).
-TEST(PrintToFile, PicturesAreEmbeddedLosslessNeverEnlargedAndAtMost600Ppi) {
+// What goes into the document: a JPEG as its file holds it, and every
+// other picture lossless (a scan's fine print must not pick up JPEG
+// ringing), never enlarged (the page scales a small one), and no side
+// denser than 600 ppi on paper (2022 x 1276 for a card).
+TEST(PrintToFile, JpegsGoInAsTheyAreOtherPicturesLosslessNeverEnlargedAndAtMost600Ppi) {
     TempDir dir;
     slots::SlotBoard board;
     board.set_picture(SlotId::Box1, make_with_convert("-size 300x200 pattern:checkerboard", dir / "small.png"));
@@ -165,8 +169,61 @@ TEST(PrintToFile, PicturesAreEmbeddedLosslessNeverEnlargedAndAtMost600Ppi) {
         fields >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc;
         if (type == "image") images.push_back(width + "x" + height + " " + enc);
     }
-    const std::vector<std::string> expected{"300x200 image", "2022x1276 image", "1000x1276 image"};
+    // The JPEG goes in as its file holds it, byte for byte, at its own size.
+    const std::vector<std::string> expected{"300x200 image", "2022x1276 image", "1000x2000 jpeg"};
     EXPECT_EQ(images, expected);
+    const auto jpeg = board.picture(SlotId::Box3), printed = read_file(dir / "embedded.prn");
+    EXPECT_NE(std::search(printed.begin(), printed.end(), jpeg.begin(), jpeg.end()), printed.end());
+}
+
+// A JPEG that goes in as it is shows as a viewer shows the file: turned or
+// mirrored by its EXIF orientation, every one of them; CMYK as Adobe writes
+// it, in its own colours; grey and progressive ones too. Each rectangle is
+// held against ImageMagick's upright reading of the file, a quarter of the
+// way in from each corner: a wrong turn or mirror swaps colours there.
+TEST(PrintToFile, JpegsShowAsAViewerShowsThem) {
+    TempDir dir;
+    // Four colours, one to a quarter, so that each of the eight
+    // orientations puts them in another order.
+    const auto quarters = make_with_convert(
+        "-size 400x240 xc:red -fill blue -draw 'rectangle 200,0 399,119' -fill lime -draw 'rectangle 0,120 199,239' "
+        "-fill yellow -draw 'rectangle 200,120 399,239' -quality 95",
+        dir / "quarters.jpg");
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> pictures;
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        pictures.emplace_back("orientation " + std::to_string(orientation), with_exif(quarters, orientation, orientation % 2));
+    pictures.emplace_back("Adobe CMYK", make_with_convert("-size 400x240 xc:'rgb(30,160,90)' -colorspace CMYK -quality 95",
+                                                          dir / "cmyk.jpg"));
+    pictures.emplace_back("progressive grey",
+                          make_with_convert("-size 400x240 gradient:white-black -colorspace Gray -interlace JPEG", dir / "grey.jpg"));
+
+    for (std::size_t first = 0; first < pictures.size(); first += 3) {
+        slots::SlotBoard board;
+        std::vector<std::filesystem::path> files;
+        for (std::size_t i = 0; i < 3 && first + i < pictures.size(); ++i) {
+            const auto file = dir / ("p" + std::to_string(first + i) + ".jpg");
+            write_file(file, pictures[first + i].second);
+            files.push_back(file);
+            board.set_picture(slots::kSlots[i].id, pictures[first + i].second);
+        }
+        print::Printer printer;
+        const auto out = dir / ("kinds" + std::to_string(first) + ".prn");
+        print_into(printer, board, SlotGroup::CardGroup, out);
+        const Raster page = rasterise(out);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(pictures[first + i].first);
+            const picture::Bitmap upright = magick_decode(files[i], "-auto-orient");
+            const Expected place = expected_box(print::kCardLayout[i], 0, 0);
+            for (const auto& [fx, fy] : {std::pair{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}}) {
+                const std::uint8_t* want = upright.row(static_cast<int>(fy * upright.height)) + 4 * static_cast<int>(fx * upright.width);
+                const int x = static_cast<int>(place.left + fx * (place.right - place.left));
+                const int y = static_cast<int>(place.top + fy * (place.bottom - place.top));
+                EXPECT_TRUE(is_colour(page, x, y, {want[2], want[1], want[0]}, 40))
+                    << "at " << fx << ", " << fy << ": printed " << int(page.at(x, y)[0]) << "," << int(page.at(x, y)[1]) << ","
+                    << int(page.at(x, y)[2]) << ", the file shows " << int(want[2]) << "," << int(want[1]) << "," << int(want[0]);
+            }
+        }
+    }
 }
 
 // Empty slots and slots whose bytes are no picture print nothing: one blank
