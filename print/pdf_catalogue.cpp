@@ -176,7 +176,9 @@ bool put_jpegs_in_place(const Qpdf& api, qpdf_data q, std::span<const JpegInPage
 
 }  // namespace
 
-CatalogueResult printed_without_scaling(const QByteArray& pdf, std::span<const JpegInPage> jpegs) {
+namespace {
+
+CatalogueResult rewritten(const QByteArray& pdf, std::span<const JpegInPage> jpegs, bool unscaled) {
     const Qpdf& api = qpdf();
     if (!api.loaded) return {{}, QStringLiteral("libqpdf (libqpdf29) could not be loaded")};
     Session session(api);
@@ -185,14 +187,16 @@ CatalogueResult printed_without_scaling(const QByteArray& pdf, std::span<const J
         QPDF_ERRORS)
         return {{}, session.error()};
 
-    const qpdf_oh root = api.root(q);
-    qpdf_oh preferences = api.get_key(q, root, "/ViewerPreferences");
-    if (api.is_dictionary(q, preferences)) {
-        api.replace_key(q, preferences, "/PrintScaling", api.new_name(q, "/None"));
-    } else {
-        preferences = api.new_dictionary(q);
-        api.replace_key(q, preferences, "/PrintScaling", api.new_name(q, "/None"));
-        api.replace_key(q, root, "/ViewerPreferences", preferences);
+    if (unscaled) {
+        const qpdf_oh root = api.root(q);
+        qpdf_oh preferences = api.get_key(q, root, "/ViewerPreferences");
+        if (api.is_dictionary(q, preferences)) {
+            api.replace_key(q, preferences, "/PrintScaling", api.new_name(q, "/None"));
+        } else {
+            preferences = api.new_dictionary(q);
+            api.replace_key(q, preferences, "/PrintScaling", api.new_name(q, "/None"));
+            api.replace_key(q, root, "/ViewerPreferences", preferences);
+        }
     }
 
     if (!put_jpegs_in_place(api, q, jpegs)) return {{}, QStringLiteral("a picture's place was not found in the page")};
@@ -203,10 +207,21 @@ CatalogueResult printed_without_scaling(const QByteArray& pdf, std::span<const J
     api.set_decode_level(q, qpdf_dl_none);
     api.set_compress_streams(q, QPDF_FALSE);
     // The version that knows /PrintScaling.
-    api.set_minimum_pdf_version(q, "1.6");
+    if (unscaled) api.set_minimum_pdf_version(q, "1.6");
     if (api.write(q) & QPDF_ERRORS) return {{}, session.error()};
     const auto* bytes = reinterpret_cast<const char*>(api.buffer(q));
     return {QByteArray(bytes, static_cast<qsizetype>(api.buffer_length(q))), {}};
+}
+
+}  // namespace
+
+CatalogueResult printed_without_scaling(const QByteArray& pdf, std::span<const JpegInPage> jpegs) {
+    return rewritten(pdf, jpegs, true);
+}
+
+CatalogueResult with_jpegs_in_place(const QByteArray& pdf, std::span<const JpegInPage> jpegs) {
+    if (jpegs.empty()) return {pdf, {}};
+    return rewritten(pdf, jpegs, false);
 }
 
 }  // namespace tovalin::print

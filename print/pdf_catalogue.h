@@ -37,5 +37,8 @@ struct JpegInPage {
 constexpr int placeholder_width(std::size_t n) { return 7919 + static_cast<int>(n); }
 
 CatalogueResult printed_without_scaling(const QByteArray& pdf, std::span<const JpegInPage> jpegs = {});
+// The JPEGs alone put in place, for a document that goes to a printer; the
+// document as it is when there are none.
+CatalogueResult with_jpegs_in_place(const QByteArray& pdf, std::span<const JpegInPage> jpegs);
 
 }  // namespace tovalin::print

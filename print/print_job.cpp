@@ -47,9 +47,11 @@ picture::Size embedded_size(picture::Size natural, PageRect r) {
     return {std::min(natural.width, t.width), std::min(natural.height, t.height)};
 }
 
-PrintJob::PrintJob(std::unique_ptr<QPrinter> printer, QString output_file, QString destination, QWidget* parent)
+PrintJob::PrintJob(std::unique_ptr<QPrinter> printer, QString output_file, QString destination, QWidget* parent,
+                   QStringList cups_options)
     : printer_(std::move(printer)),
       output_file_(std::move(output_file)),
+      cups_options_(std::move(cups_options)),
       destination_(std::move(destination)),
       parent_(parent) {}
 
@@ -65,9 +67,10 @@ bool PrintJob::open() {
     state_ = State::Closed;  // until the page is started
     progress_ = std::make_unique<ProgressWindow>(printer_->docName(), destination_, [this] { close(); }, parent_);
     progress_->show();
-    if (!output_file_.isEmpty()) {
-        // The file's document is made in memory, where writing cannot fail
-        // halfway, with the page, resolution and name the printer has.
+    {
+        // The document is made in memory, with the page, resolution and name
+        // the printer has: a file's, where writing cannot fail halfway; a
+        // printer's, to be handed to CUPS whole once its pictures are in.
         document_ = std::make_unique<QBuffer>();
         document_->open(QIODevice::WriteOnly);
         writer_ = std::make_unique<QPdfWriter>(document_.get());
@@ -149,15 +152,55 @@ void PrintJob::close() {
     if (state_ == State::Open) {
         state_ = State::Closed;
         painter_->end();
-        if (writer_)
+        if (!output_file_.isEmpty())
             write_output_file();
         else
-            spooler_refusal_ = refusal_of_last_request();
+            hand_to_spooler();
     }
     if (progress_) progress_->hide();
 }
 
 QString PrintJob::printer_name() const { return printer_->printerName(); }
+
+// What Qt's own CUPS support would ask for the job: the paper, the copies
+// and their collation, the sides, landscape, then the options the dialog
+// and the printer object set, which the program's true-size options are.
+std::vector<CupsOption> PrintJob::job_options() const {
+    std::vector<CupsOption> options;
+    const QPageLayout layout = printer_->pageLayout();
+    options.push_back({"media", layout.pageSize().key().toUtf8()});
+    const int copies = printer_->copyCount();
+    if (copies > 1) {
+        options.push_back({"copies", QByteArray::number(copies)});
+        if (printer_->collateCopies()) options.push_back({"Collate", "True"});
+    }
+    const bool portrait = layout.orientation() == QPageLayout::Portrait;
+    switch (printer_->duplex()) {
+        case QPrinter::DuplexNone: options.push_back({"sides", "one-sided"}); break;
+        case QPrinter::DuplexAuto:
+            options.push_back({"sides", portrait ? "two-sided-long-edge" : "two-sided-short-edge"});
+            break;
+        case QPrinter::DuplexLongSide: options.push_back({"sides", "two-sided-long-edge"}); break;
+        case QPrinter::DuplexShortSide: options.push_back({"sides", "two-sided-short-edge"}); break;
+    }
+    if (!portrait) options.push_back({"landscape", ""});
+    for (qsizetype i = 0; i + 1 < cups_options_.size(); i += 2)
+        options.push_back({cups_options_[i].toUtf8(), cups_options_[i + 1].toUtf8()});
+    return options;
+}
+
+void PrintJob::hand_to_spooler() {
+    writer_.reset();
+    const QByteArray document = document_->data();
+    document_.reset();
+    const CatalogueResult made = with_jpegs_in_place(document, jpegs_);
+    jpegs_.clear();
+    if (!made.failure.isEmpty()) {
+        spooler_refusal_ = made.failure;
+        return;
+    }
+    spooler_refusal_ = submit_to_cups(printer_->printerName(), printer_->docName(), made.pdf, job_options());
+}
 
 // The file takes its name only once it is complete and on the disk: a full
 // disk, a folder that went or turned read-only leave no cut-off file behind,

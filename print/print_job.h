@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "picture/picture.h"
 #include "print/page_layout.h"
 #include "print/pdf_catalogue.h"
+#include "print/printer_port.h"
 
 class QBuffer;
 class QPagedPaintDevice;
@@ -55,7 +57,10 @@ class PrintJob {
 public:
     // `output_file`: the file chosen for the printer's output; empty when
     // the job goes to the printer itself.
-    PrintJob(std::unique_ptr<QPrinter> printer, QString output_file, QString destination, QWidget* parent);
+    // `cups_options`: the job's CUPS options as Qt keeps them (name, value,
+    // name, value, ...), for a job on a printer.
+    PrintJob(std::unique_ptr<QPrinter> printer, QString output_file, QString destination, QWidget* parent,
+             QStringList cups_options = {});
     ~PrintJob();
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
@@ -76,10 +81,9 @@ public:
     void draw(picture::Bitmap bitmap, PageRect r);
 
     // Whether a JPEG that jpeg_as_is() takes goes into this job's document
-    // as its own bytes (draw_as_is); the document made for an output file
-    // does. Such a picture is neither decoded nor compressed again: a photo
+    // as its own bytes (draw_as_is): it does while the job is open. Such a picture is neither decoded nor compressed again: a photo
     // costs no time and no more than its file.
-    bool takes_jpegs_as_they_are() const { return state_ == State::Open && writer_ != nullptr; }
+    bool takes_jpegs_as_they_are() const { return state_ == State::Open; }
     // Stretches the JPEG into `r`, upright by its orientation, as draw()
     // does a decoded picture.
     void draw_as_is(std::vector<std::uint8_t> jpeg, const picture::JpegAsIs& as_is, PageRect r);
@@ -112,11 +116,14 @@ private:
 
     QPagedPaintDevice& device() const;
     void write_output_file();
+    void hand_to_spooler();
+    std::vector<CupsOption> job_options() const;
 
     State state_ = State::New;
     std::unique_ptr<QPrinter> printer_;
     QString output_file_;
-    // The output file's document while it is made.
+    QStringList cups_options_;
+    // The document while it is made.
     std::unique_ptr<QBuffer> document_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;

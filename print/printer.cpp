@@ -92,14 +92,13 @@ QString ask_output_file(QWidget* parent) {
     return files.isEmpty() ? QString() : files.first();
 }
 
-// How Qt's CUPS print engine takes the options of a job: a string list of
+// How Qt's CUPS print engine keeps the options of a job: a string list of
 // names and values under this engine property, which its print dialog
-// fills (page set, pages per sheet, the printer's own options) and which
-// goes to CUPS with the job. The key is Qt's own (its CUPS support has used
-// it since Qt 5); the print tests read the options back from the jobs CUPS
-// received, so a Qt that stopped passing them would fail there. Setting
-// them on the engine keeps the rest of Qt's job as it is: the dialog, the
-// printer of the run, copies, paper and the PDF that CUPS is given.
+// fills (page set, pages per sheet, the printer's own options). The key is
+// Qt's own (its CUPS support has used it since Qt 5). The job hands its
+// document to CUPS itself, with these options and the true-size ones, as
+// Qt's engine would (PrintJob::job_options); the print tests read the
+// options back from the jobs CUPS received.
 constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
@@ -161,6 +160,7 @@ bool Printer::begin(QWidget* parent) {
     choice_ = {to_file ? QString() : printer->printerName(), to_file, std::max(1, printer->copyCount())};
 
     QString destination, output_file;
+    QStringList cups_options;
     if (to_file) {
         output_file = ask_output_file(parent);
         if (output_file.isEmpty()) return false;
@@ -168,9 +168,9 @@ bool Printer::begin(QWidget* parent) {
     } else {
         destination = QStringLiteral("%1 上的 %2").arg(printer->printerName(), port_of(printer->printerName()));
         QPrintEngine* engine = printer->printEngine();
-        engine->setProperty(kCupsOptions,
-                            with_true_size_options(engine->property(kCupsOptions).toStringList(),
-                                                   printer->pageLayout().orientation() == QPageLayout::Portrait));
+        cups_options = with_true_size_options(engine->property(kCupsOptions).toStringList(),
+                                              printer->pageLayout().orientation() == QPageLayout::Portrait);
+        engine->setProperty(kCupsOptions, cups_options);
     }
 
     // The page's origin is the top-left corner of the printable area: the
@@ -180,7 +180,7 @@ bool Printer::begin(QWidget* parent) {
     printer->setPageMargins(layout.minimumMargins(), layout.units());
 
     parent_ = parent;
-    job_ = std::make_unique<PrintJob>(std::move(printer), output_file, destination, parent);
+    job_ = std::make_unique<PrintJob>(std::move(printer), output_file, destination, parent, cups_options);
     return job_->open();
 }
 

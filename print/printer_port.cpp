@@ -53,17 +53,41 @@ QString port_of(const QString& printer_name) {
     return port;
 }
 
-std::optional<QString> refusal_of_last_request() {
-    using LastError = ipp_status_t (*)();
+std::optional<QString> submit_to_cups(const QString& printer, const QString& title, const QByteArray& pdf,
+                                      const std::vector<CupsOption>& options) {
+    using CreateJob = int (*)(http_t*, const char*, const char*, int, cups_option_t*);
+    using StartDocument = http_status_t (*)(http_t*, const char*, int, const char*, const char*, int);
+    using WriteRequestData = http_status_t (*)(http_t*, const char*, size_t);
+    using FinishDocument = ipp_status_t (*)(http_t*, const char*);
     using LastErrorString = const char* (*)();
     QLibrary& cups = cups_library();
-    const auto last_error = reinterpret_cast<LastError>(cups.resolve("cupsLastError"));
+    const auto create_job = reinterpret_cast<CreateJob>(cups.resolve("cupsCreateJob"));
+    const auto start_document = reinterpret_cast<StartDocument>(cups.resolve("cupsStartDocument"));
+    const auto write_data = reinterpret_cast<WriteRequestData>(cups.resolve("cupsWriteRequestData"));
+    const auto finish_document = reinterpret_cast<FinishDocument>(cups.resolve("cupsFinishDocument"));
     const auto last_error_string = reinterpret_cast<LastErrorString>(cups.resolve("cupsLastErrorString"));
-    if (!last_error || !last_error_string) return std::nullopt;
-    // Successful and informational answers lie below the client errors.
-    if (last_error() < IPP_STATUS_ERROR_BAD_REQUEST) return std::nullopt;
-    const char* words = last_error_string();
-    return QString::fromUtf8(words ? words : "");
+    if (!create_job || !start_document || !write_data || !finish_document || !last_error_string)
+        return QStringLiteral("CUPS (libcups2) could not be loaded");
+    const auto words = [&] {
+        const char* said = last_error_string();
+        return QString::fromUtf8(said ? said : "");
+    };
+
+    std::vector<cups_option_t> list;
+    for (const CupsOption& o : options)
+        list.push_back({const_cast<char*>(o.name.constData()), const_cast<char*>(o.value.constData())});
+    const QByteArray queue = printer.section(QLatin1Char('/'), 0, 0).toUtf8(), name = title.toUtf8();
+    const int job = create_job(CUPS_HTTP_DEFAULT, queue.constData(), name.constData(), static_cast<int>(list.size()),
+                               list.empty() ? nullptr : list.data());
+    if (job <= 0) return words();
+    if (start_document(CUPS_HTTP_DEFAULT, queue.constData(), job, name.constData(), CUPS_FORMAT_PDF, 1) !=
+            HTTP_STATUS_CONTINUE ||
+        write_data(CUPS_HTTP_DEFAULT, pdf.constData(), static_cast<size_t>(pdf.size())) != HTTP_STATUS_CONTINUE) {
+        finish_document(CUPS_HTTP_DEFAULT, queue.constData());
+        return words();
+    }
+    if (finish_document(CUPS_HTTP_DEFAULT, queue.constData()) >= IPP_STATUS_ERROR_BAD_REQUEST) return words();
+    return std::nullopt;
 }
 
 }  // namespace tovalin::print

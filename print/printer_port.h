@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What CUPS says of a queue and of a job: where a printer's output goes, as
-// the progress window names it, and whether the last job was refused.
+// CUPS, opened when a job needs it: where a printer's output goes, as the
+// progress window names it, and the job handed to the queue.
 #pragma once
 
 #include <QString>
+#include <QByteArray>
 #include <optional>
+#include <vector>
 
 namespace tovalin::print {
 
@@ -13,11 +15,16 @@ namespace tovalin::print {
 // name and password the address carries. Empty when CUPS cannot say.
 QString port_of(const QString& printer_name);
 
-// What the print system answered the last request this thread made of it,
-// when that answer was a refusal: in its own words, as CUPS gives them
-// ("Destination \"x\" is not accepting jobs."). None when it accepted.
-// Qt hands a finished document to CUPS on the thread that ends the painter
-// and keeps the answer to itself; asked right after, this is that answer.
-std::optional<QString> refusal_of_last_request();
+// One option of a job, named and valued as CUPS takes it.
+struct CupsOption {
+    QByteArray name, value;
+};
+
+// Hands a finished PDF to CUPS as a job on `printer` (a queue's name; an
+// instance, "queue/instance", goes to its queue) under `title`. None when
+// CUPS took it; else what the print system answered, in its own words, as
+// CUPS gives them ("Destination \"x\" is not accepting jobs.").
+std::optional<QString> submit_to_cups(const QString& printer, const QString& title, const QByteArray& pdf,
+                                      const std::vector<CupsOption>& options);
 
 }  // namespace tovalin::print

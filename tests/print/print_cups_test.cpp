@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QThread>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -158,6 +159,29 @@ TEST_F(ThroughCups, ThePrinterAndCopiesAcceptedArePresetInTheNextDialog) {
         d->reject();
     });
     print::print_group(printer, board, SlotGroup::CardGroup);
+}
+
+// A photo reaches the print system as its file holds it: the spooled
+// document carries the JPEG's own bytes, and is no bigger than they are
+// by much.
+TEST_F(ThroughCups, AJpegIsHandedOverAsItsFileHoldsIt) {
+    TempDir dir;
+    slots::SlotBoard board;
+    const auto photo = make_with_convert("-size 1600x1000 plasma:fractal -seed 3 -quality 92", dir / "photo.jpg");
+    board.set_picture(SlotId::Box2, photo);
+    const std::size_t done = completed_jobs(kDefaultQueue, 0).size();
+    print::Printer printer;
+    {
+        ModalAnswers answers;
+        answers.then<QPrintDialog>([](QPrintDialog* d) { d->accept(); });
+        print::print_group(printer, board, SlotGroup::CardGroup);
+    }
+    const auto jobs = completed_jobs(kDefaultQueue, done + 1);
+    ASSERT_EQ(jobs.size(), done + 1);
+    const auto spooled = read_file(spooled_document(server_ / "spool", jobs.back().id));
+    EXPECT_NE(std::search(spooled.begin(), spooled.end(), photo.begin(), photo.end()), spooled.end());
+    EXPECT_LT(spooled.size(), photo.size() + 20'000);
+    std::cout << "a " << photo.size() << "-byte photo spooled as a document of " << spooled.size() << " bytes\n";
 }
 
 // A queue that does not take jobs (an administrator paused it): the page is
