@@ -189,12 +189,20 @@ std::vector<CupsOption> PrintJob::job_options() const {
     return options;
 }
 
-void PrintJob::hand_to_spooler() {
+// The document as it goes out: its writer ended, its JPEGs in place, and,
+// for a file, marked to be printed unscaled.
+CatalogueResult PrintJob::finished_document() {
     writer_.reset();
     const QByteArray document = document_->data();
     document_.reset();
-    const CatalogueResult made = with_jpegs_in_place(document, jpegs_);
+    CatalogueResult made =
+        output_file_.isEmpty() ? with_jpegs_in_place(document, jpegs_) : printed_without_scaling(document, jpegs_);
     jpegs_.clear();
+    return made;
+}
+
+void PrintJob::hand_to_spooler() {
+    const CatalogueResult made = finished_document();
     if (!made.failure.isEmpty()) {
         spooler_refusal_ = made.failure;
         return;
@@ -206,11 +214,7 @@ void PrintJob::hand_to_spooler() {
 // disk, a folder that went or turned read-only leave no cut-off file behind,
 // and a file of that name that was there stays as it was.
 void PrintJob::write_output_file() {
-    writer_.reset();
-    const QByteArray document = document_->data();
-    document_.reset();
-    const CatalogueResult marked = printed_without_scaling(document, jpegs_);
-    jpegs_.clear();
+    const CatalogueResult marked = finished_document();
     if (!marked.failure.isEmpty()) {
         file_failure_ = marked.failure;
         return;

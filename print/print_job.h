@@ -115,6 +115,7 @@ private:
     enum class State { New, Open, Closed };
 
     QPagedPaintDevice& device() const;
+    CatalogueResult finished_document();
     void write_output_file();
     void hand_to_spooler();
     std::vector<CupsOption> job_options() const;
