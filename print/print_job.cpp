@@ -2,6 +2,7 @@
 #include "print/print_job.h"
 
 #include <QBuffer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -9,12 +10,10 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QTransform>
-#include <algorithm>
 #include <cmath>
 
-#include "picture/draw.h"
-#include "print/pdf_catalogue.h"
-#include "print/printer_port.h"
+#include "forms/background.h"
+#include "print/pdf_document.h"
 #include "print/progress_window.h"
 #include "print/whole_file.h"
 
@@ -30,88 +29,6 @@ picture::Scaling print_scaling() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return picture::scaling_for_depth(screen ? screen->depth() : 32);
 }
-
-}  // namespace
-
-QRect device_rect(PageRect r, double dpi_x, double dpi_y) {
-    return {to_pixels(r.x, dpi_x), to_pixels(r.y, dpi_y), to_pixels(r.w, dpi_x), to_pixels(r.h, dpi_y)};
-}
-
-picture::Size embed_target(PageRect r) {
-    const QRect d = device_rect(r, kEmbedPpi, kEmbedPpi);
-    return {d.width(), d.height()};
-}
-
-picture::Size embedded_size(picture::Size natural, PageRect r) {
-    const picture::Size t = embed_target(r);
-    return {std::min(natural.width, t.width), std::min(natural.height, t.height)};
-}
-
-PrintJob::PrintJob(std::unique_ptr<QPrinter> printer, QString output_file, QString destination, QWidget* parent,
-                   QStringList cups_options)
-    : printer_(std::move(printer)),
-      output_file_(std::move(output_file)),
-      cups_options_(std::move(cups_options)),
-      destination_(std::move(destination)),
-      parent_(parent) {}
-
-PrintJob::~PrintJob() { close(); }
-
-QPagedPaintDevice& PrintJob::device() const {
-    if (writer_) return *writer_;
-    return *printer_;
-}
-
-bool PrintJob::open() {
-    if (state_ != State::New) return false;
-    state_ = State::Closed;  // until the page is started
-    progress_ = std::make_unique<ProgressWindow>(printer_->docName(), destination_, [this] { close(); }, parent_);
-    progress_->show();
-    {
-        // The document is made in memory, with the page, resolution and name
-        // the printer has: a file's, where writing cannot fail halfway; a
-        // printer's, to be handed to CUPS whole once its pictures are in.
-        document_ = std::make_unique<QBuffer>();
-        document_->open(QIODevice::WriteOnly);
-        writer_ = std::make_unique<QPdfWriter>(document_.get());
-        writer_->setPageLayout(printer_->pageLayout());
-        writer_->setResolution(printer_->resolution());
-        writer_->setTitle(printer_->docName());
-        writer_->setCreator(printer_->creator());
-    }
-    painter_ = std::make_unique<QPainter>();
-    if (!painter_->begin(&device())) {
-        progress_->hide();
-        return false;
-    }
-    // Qt's PDF engine would otherwise re-encode every picture as JPEG, which
-    // blurs the fine print of a scan.
-    painter_->setRenderHint(QPainter::LosslessImageRendering);
-    state_ = State::Open;
-    return true;
-}
-
-QRect PrintJob::device_rect(PageRect r) const {
-    const QPagedPaintDevice& d = device();
-    return print::device_rect(r, d.logicalDpiX(), d.logicalDpiY());
-}
-
-void PrintJob::draw(picture::Bitmap bitmap, PageRect r) {
-    if (state_ != State::Open || bitmap.empty()) return;
-    picture::flatten(bitmap, {255, 255, 255});
-    const picture::Size size = embedded_size({bitmap.width, bitmap.height}, r);
-    if (size.width != bitmap.width || size.height != bitmap.height) {
-        // Reduced, never enlarged: a small picture is scaled by the page.
-        if (auto reduced = picture::resample(bitmap, size, print_scaling())) bitmap = std::move(*reduced);
-    }
-    // Opaque after flattening: RGB32 has the same bytes as BGRA and tells the
-    // PDF engine that there is no alpha to embed.
-    const QImage image(bitmap.bgra.data(), bitmap.width, bitmap.height, static_cast<qsizetype>(bitmap.stride()),
-                       QImage::Format_RGB32);
-    painter_->drawImage(QRectF(device_rect(r)), image, QRectF(0, 0, bitmap.width, bitmap.height));
-}
-
-namespace {
 
 // Where the stored picture's corners go in the upright one, for each EXIF
 // orientation: the stored unit square's (u, v) lands at
@@ -129,38 +46,145 @@ QTransform upright(int orientation) {
     }
 }
 
-}  // namespace
-
-void PrintJob::draw_as_is(std::vector<std::uint8_t> jpeg, const picture::JpegAsIs& as_is, PageRect r) {
-    if (!takes_jpegs_as_they_are()) return;
-    const int width = placeholder_width(jpegs_.size());
-    // The stand-in: its own size tells it apart in the document, where the
-    // file's bytes take its place when the document is written.
+// The n-th picture's stand-in, stretched into its rectangle and turned
+// upright by its orientation. Its own size tells it apart in the document,
+// where the picture's data takes its place when the document is finished;
+// Qt's engine never sees the picture itself, so nothing is compressed
+// twice.
+void draw_stand_in(QPainter& painter, std::size_t n, const PictureInPage& picture, int resolution) {
+    const int width = placeholder_width(n);
     QImage stand_in(width, 1, QImage::Format_RGB32);
     stand_in.fill(Qt::white);
-    const QRectF place(device_rect(r));
-    const QTransform to_place = QTransform::fromScale(place.width(), place.height()) *
-                                QTransform::fromTranslate(place.x(), place.y());
-    painter_->save();
-    painter_->setTransform(upright(as_is.orientation) * to_place, true);
-    painter_->drawImage(QRectF(0, 0, 1, 1), stand_in, QRectF(0, 0, width, 1));
-    painter_->restore();
-    jpegs_.push_back({width, std::move(jpeg), as_is});
+    const QRectF place(device_rect(picture.rect, resolution, resolution));
+    const QTransform to_place =
+        QTransform::fromScale(place.width(), place.height()) * QTransform::fromTranslate(place.x(), place.y());
+    painter.save();
+    painter.setTransform(upright(picture.orientation) * to_place, true);
+    painter.drawImage(QRectF(0, 0, 1, 1), stand_in, QRectF(0, 0, width, 1));
+    painter.restore();
+}
+
+// The page as Qt's PDF engine makes it, with the paper, margins, resolution
+// and name of the printer: each picture a stand-in. Empty if the engine
+// cannot start the document.
+QByteArray page_with_stand_ins(const JobSpec& spec, const std::vector<PictureInPage>& pictures) {
+    QByteArray page;
+    QBuffer buffer(&page);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageLayout(spec.layout);
+    writer.setResolution(spec.resolution);
+    writer.setTitle(spec.title);
+    writer.setCreator(spec.creator);
+    QPainter painter;
+    if (!painter.begin(&writer)) return {};
+    for (std::size_t n = 0; n < pictures.size(); ++n) draw_stand_in(painter, n, pictures[n], spec.resolution);
+    painter.end();
+    return page;
+}
+
+}  // namespace
+
+QRect device_rect(PageRect r, double dpi_x, double dpi_y) {
+    return {to_pixels(r.x, dpi_x), to_pixels(r.y, dpi_y), to_pixels(r.w, dpi_x), to_pixels(r.h, dpi_y)};
+}
+
+JobOutcome make_and_hand_on(const JobSpec& spec, std::vector<PagePicture> pictures, const std::atomic<bool>& aborted) {
+    JobOutcome outcome;
+    std::vector<PictureInPage> in_page;
+    for (auto& made : pictures_in_page(std::move(pictures), spec.scaling, aborted))
+        if (made) in_page.push_back(std::move(*made));
+    if (aborted.load()) return outcome;
+    const QByteArray page = page_with_stand_ins(spec, in_page);
+    // A document that cannot be started is not said, as a job that cannot
+    // begin is not.
+    if (page.isEmpty() || aborted.load()) return outcome;
+    if (!spec.output_file.isEmpty()) {
+        outcome.file_failure = write_whole_file(
+            spec.output_file,
+            [&](int fd) {
+                return finish_document(page, in_page, true, [fd](std::span<const char> piece) {
+                    return write_all(fd, piece);
+                });
+            },
+            [&] { return !aborted.load(); }, QStringLiteral("aborted"));
+    } else {
+        outcome.spooler_refusal =
+            submit_to_cups(spec.printer_name, spec.title, spec.options, aborted, [&](const SendPiece& send) {
+                return finish_document(page, in_page, false, send);
+            });
+    }
+    // What an aborted job meets on its way out is not the user's concern.
+    if (aborted.load()) return {};
+    return outcome;
+}
+
+PrintJob::PrintJob(std::unique_ptr<QPrinter> printer, QString output_file, QString destination, QWidget* parent,
+                   QStringList cups_options)
+    : printer_(std::move(printer)),
+      output_file_(std::move(output_file)),
+      cups_options_(std::move(cups_options)),
+      destination_(std::move(destination)),
+      parent_(parent) {}
+
+PrintJob::~PrintJob() { close(); }
+
+bool PrintJob::open() {
+    if (state_ != State::New) return false;
+    progress_ = std::make_unique<ProgressWindow>(printer_->docName(), destination_, [this] { close(); }, parent_);
+    progress_->show();
+    state_ = State::Open;
+    return true;
+}
+
+void PrintJob::print(std::vector<PagePicture> pictures) {
+    if (state_ != State::Open) return;
+    QEventLoop loop;
+    waiting_ = &loop;
+    {
+        // What the document's thread hands back goes nowhere once this
+        // returns: after "中止打印" it may still be finishing a picture.
+        QObject hand_back;
+        forms::run_in_background<JobOutcome>(
+            hand_back,
+            [spec = spec(), pictures = std::move(pictures), aborted = aborted_]() mutable {
+                return make_and_hand_on(spec, std::move(pictures), *aborted);
+            },
+            [this, &loop](JobOutcome outcome) {
+                outcome_ = std::move(outcome);
+                loop.quit();
+            });
+        loop.exec();
+    }
+    waiting_ = nullptr;
+    // Handed on, or closed meanwhile by "中止打印".
+    state_ = State::Closed;
+    if (progress_) progress_->hide();
 }
 
 void PrintJob::close() {
     if (state_ == State::Open) {
         state_ = State::Closed;
-        painter_->end();
-        if (!output_file_.isEmpty())
-            write_output_file();
-        else
-            hand_to_spooler();
+        aborted_->store(true);
     }
+    if (waiting_) waiting_->quit();
     if (progress_) progress_->hide();
 }
 
 QString PrintJob::printer_name() const { return printer_->printerName(); }
+
+JobSpec PrintJob::spec() const {
+    JobSpec spec;
+    spec.layout = printer_->pageLayout();
+    spec.resolution = printer_->resolution();
+    spec.title = printer_->docName();
+    spec.creator = printer_->creator();
+    spec.output_file = output_file_;
+    spec.printer_name = printer_->printerName();
+    if (output_file_.isEmpty()) spec.options = job_options();
+    spec.scaling = print_scaling();
+    return spec;
+}
 
 // What Qt's own CUPS support would ask for the job: the paper, the copies
 // and their collation, the sides, landscape, then the options the dialog
@@ -187,39 +211,6 @@ std::vector<CupsOption> PrintJob::job_options() const {
     for (qsizetype i = 0; i + 1 < cups_options_.size(); i += 2)
         options.push_back({cups_options_[i].toUtf8(), cups_options_[i + 1].toUtf8()});
     return options;
-}
-
-// The document as it goes out: its writer ended, its JPEGs in place, and,
-// for a file, marked to be printed unscaled.
-CatalogueResult PrintJob::finished_document() {
-    writer_.reset();
-    const QByteArray document = document_->data();
-    document_.reset();
-    CatalogueResult made =
-        output_file_.isEmpty() ? with_jpegs_in_place(document, jpegs_) : printed_without_scaling(document, jpegs_);
-    jpegs_.clear();
-    return made;
-}
-
-void PrintJob::hand_to_spooler() {
-    const CatalogueResult made = finished_document();
-    if (!made.failure.isEmpty()) {
-        spooler_refusal_ = made.failure;
-        return;
-    }
-    spooler_refusal_ = submit_to_cups(printer_->printerName(), printer_->docName(), made.pdf, job_options());
-}
-
-// The file takes its name only once it is complete and on the disk: a full
-// disk, a folder that went or turned read-only leave no cut-off file behind,
-// and a file of that name that was there stays as it was.
-void PrintJob::write_output_file() {
-    const CatalogueResult marked = finished_document();
-    if (!marked.failure.isEmpty()) {
-        file_failure_ = marked.failure;
-        return;
-    }
-    file_failure_ = write_whole_file(output_file_, marked.pdf);
 }
 
 }  // namespace tovalin::print

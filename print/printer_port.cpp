@@ -53,26 +53,30 @@ QString port_of(const QString& printer_name) {
     return port;
 }
 
-std::optional<QString> submit_to_cups(const QString& printer, const QString& title, const QByteArray& pdf,
-                                      const std::vector<CupsOption>& options) {
+std::optional<QString> submit_to_cups(const QString& printer, const QString& title,
+                                      const std::vector<CupsOption>& options, const std::atomic<bool>& withdrawn,
+                                      const std::function<std::optional<QString>(const SendPiece&)>& produce) {
     using CreateJob = int (*)(http_t*, const char*, const char*, int, cups_option_t*);
     using StartDocument = http_status_t (*)(http_t*, const char*, int, const char*, const char*, int);
     using WriteRequestData = http_status_t (*)(http_t*, const char*, size_t);
     using FinishDocument = ipp_status_t (*)(http_t*, const char*);
+    using CancelJob = ipp_status_t (*)(http_t*, const char*, int, int);
     using LastErrorString = const char* (*)();
     QLibrary& cups = cups_library();
     const auto create_job = reinterpret_cast<CreateJob>(cups.resolve("cupsCreateJob"));
     const auto start_document = reinterpret_cast<StartDocument>(cups.resolve("cupsStartDocument"));
     const auto write_data = reinterpret_cast<WriteRequestData>(cups.resolve("cupsWriteRequestData"));
     const auto finish_document = reinterpret_cast<FinishDocument>(cups.resolve("cupsFinishDocument"));
+    const auto cancel_job = reinterpret_cast<CancelJob>(cups.resolve("cupsCancelJob2"));
     const auto last_error_string = reinterpret_cast<LastErrorString>(cups.resolve("cupsLastErrorString"));
-    if (!create_job || !start_document || !write_data || !finish_document || !last_error_string)
+    if (!create_job || !start_document || !write_data || !finish_document || !cancel_job || !last_error_string)
         return QStringLiteral("CUPS (libcups2) could not be loaded");
     const auto words = [&] {
         const char* said = last_error_string();
         return QString::fromUtf8(said ? said : "");
     };
 
+    if (withdrawn.load()) return std::nullopt;
     std::vector<cups_option_t> list;
     for (const CupsOption& o : options)
         list.push_back({const_cast<char*>(o.name.constData()), const_cast<char*>(o.value.constData())});
@@ -81,12 +85,30 @@ std::optional<QString> submit_to_cups(const QString& printer, const QString& tit
                                list.empty() ? nullptr : list.data());
     if (job <= 0) return words();
     if (start_document(CUPS_HTTP_DEFAULT, queue.constData(), job, name.constData(), CUPS_FORMAT_PDF, 1) !=
-            HTTP_STATUS_CONTINUE ||
-        write_data(CUPS_HTTP_DEFAULT, pdf.constData(), static_cast<size_t>(pdf.size())) != HTTP_STATUS_CONTINUE) {
+        HTTP_STATUS_CONTINUE) {
         finish_document(CUPS_HTTP_DEFAULT, queue.constData());
         return words();
     }
-    if (finish_document(CUPS_HTTP_DEFAULT, queue.constData()) >= IPP_STATUS_ERROR_BAD_REQUEST) return words();
+    // Each piece is a chance to hear a withdrawal while a large document
+    // goes to a slow server.
+    const std::optional<QString> failure = produce([&](std::span<const char> piece) -> std::optional<QString> {
+        if (withdrawn.load()) return QStringLiteral("withdrawn");
+        if (write_data(CUPS_HTTP_DEFAULT, piece.data(), piece.size()) != HTTP_STATUS_CONTINUE) return words();
+        return std::nullopt;
+    });
+    const bool taken = finish_document(CUPS_HTTP_DEFAULT, queue.constData()) < IPP_STATUS_ERROR_BAD_REQUEST;
+    if (withdrawn.load()) {
+        // Even once the queue has the whole document, cancelling takes the
+        // job off it unless the printer has begun it.
+        cancel_job(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
+        return std::nullopt;
+    }
+    if (failure) {
+        // A document that could not be made must not print in part.
+        if (taken) cancel_job(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
+        return failure;
+    }
+    if (!taken) return words();
     return std::nullopt;
 }
 

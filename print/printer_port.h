@@ -5,7 +5,10 @@
 
 #include <QString>
 #include <QByteArray>
+#include <atomic>
+#include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace tovalin::print {
@@ -20,11 +23,18 @@ struct CupsOption {
     QByteArray name, value;
 };
 
-// Hands a finished PDF to CUPS as a job on `printer` (a queue's name; an
-// instance, "queue/instance", goes to its queue) under `title`. None when
-// CUPS took it; else what the print system answered, in its own words, as
-// CUPS gives them ("Destination \"x\" is not accepting jobs.").
-std::optional<QString> submit_to_cups(const QString& printer, const QString& title, const QByteArray& pdf,
-                                      const std::vector<CupsOption>& options);
+// Hands a PDF to CUPS as a job on `printer` (a queue's name; an instance,
+// "queue/instance", goes to its queue) under `title`. `produce` makes the
+// document and gives it, piece by piece, to the function it is handed,
+// which sends each piece on; it answers none, or why the document could not
+// be made. None when CUPS took the job; else what the print system
+// answered, in its own words, as CUPS gives them ("Destination \"x\" is not
+// accepting jobs."). Once `withdrawn` is set, nothing more is sent and the
+// job is cancelled, if CUPS has numbered it, and the result is then of no
+// meaning.
+using SendPiece = std::function<std::optional<QString>(std::span<const char>)>;
+std::optional<QString> submit_to_cups(const QString& printer, const QString& title,
+                                      const std::vector<CupsOption>& options, const std::atomic<bool>& withdrawn,
+                                      const std::function<std::optional<QString>(const SendPiece&)>& produce);
 
 }  // namespace tovalin::print

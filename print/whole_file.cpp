@@ -16,26 +16,34 @@ namespace {
 
 QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// Every byte, through short writes and interruptions.
-bool write_all(int fd, const char* data, qsizetype size) {
+}  // namespace
+
+std::optional<QString> write_all(int fd, std::span<const char> bytes) {
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return reason(errno);
         }
         data += n;
-        size -= n;
+        size -= static_cast<std::size_t>(n);
     }
-    return true;
+    return std::nullopt;
 }
 
-}  // namespace
+std::optional<QString> write_whole_file(const QString& path, const QByteArray& bytes) {
+    return write_whole_file(
+        path, [&](int fd) { return write_all(fd, {bytes.constData(), static_cast<std::size_t>(bytes.size())}); },
+        [] { return true; }, {});
+}
 
 // QSaveFile would do this, but Qt 6.4's commit() renames its temporary file
 // over the old one even when flushing it failed (a full disk turns the old
 // file into an empty one), and it ignores what fsync says.
-std::optional<QString> write_whole_file(const QString& path, const QByteArray& bytes) {
+std::optional<QString> write_whole_file(const QString& path, const std::function<std::optional<QString>(int fd)>& fill,
+                                        const std::function<bool()>& still_wanted, const QString& withdrawn) {
     const QFileInfo target(path);
     const QByteArray final_name = QFile::encodeName(target.absoluteFilePath());
     const QByteArray folder = QFile::encodeName(target.absolutePath());
@@ -55,13 +63,14 @@ std::optional<QString> write_whole_file(const QString& path, const QByteArray& b
     struct stat old {};
     if (::stat(final_name.constData(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
 
-    int error = 0;
-    if (!write_all(fd, bytes.constData(), bytes.size()) || ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.constData(), final_name.constData()) != 0) error = errno;
-    if (error != 0) {
+    std::optional<QString> failure = fill(fd);
+    if (!failure && ::fsync(fd) != 0) failure = reason(errno);
+    if (::close(fd) != 0 && !failure) failure = reason(errno);
+    if (!failure && !still_wanted()) failure = withdrawn;
+    if (!failure && ::rename(temporary.constData(), final_name.constData()) != 0) failure = reason(errno);
+    if (failure) {
         ::unlink(temporary.constData());
-        return reason(error);
+        return failure;
     }
     // The rename itself reaches the disk with the folder.
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <span>
 
 namespace tovalin::print {
 
@@ -14,5 +16,16 @@ namespace tovalin::print {
 // system's reason. A file that is replaced keeps its permissions; a new one
 // gets the user's usual ones (0666 less the umask).
 std::optional<QString> write_whole_file(const QString& path, const QByteArray& bytes);
+
+// The same, with the new file's contents written by `fill` into the
+// descriptor it is given (open for writing, empty), which answers none or
+// why it could not. `still_wanted` is asked last, before the rename: when
+// it says no, the new file goes and the result is `withdrawn`.
+std::optional<QString> write_whole_file(const QString& path, const std::function<std::optional<QString>(int fd)>& fill,
+                                        const std::function<bool()>& still_wanted, const QString& withdrawn);
+
+// Every byte to `fd`, through short writes and interruptions; none, or the
+// system's reason.
+std::optional<QString> write_all(int fd, std::span<const char> bytes);
 
 }  // namespace tovalin::print

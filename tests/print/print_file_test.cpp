@@ -53,6 +53,14 @@ void print_into(print::Printer& printer, const slots::SlotAccess& board, SlotGro
     print::print_group(printer, board, group);
 }
 
+// Every file under `dir`, as paths relative to it.
+std::set<std::string> files_under(const std::filesystem::path& dir) {
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (!entry.is_directory()) files.insert(std::filesystem::relative(entry.path(), dir).string());
+    return files;
+}
+
 const print::PageLayout& layout_of(SlotGroup g) {
     return g == SlotGroup::CardGroup ? print::kCardLayout : print::kHouseholdLayout;
 }
@@ -339,13 +347,16 @@ TEST(PrintToFile, TheSaveDialogAsksBeforeReplacingAFile) {
 
 // While the job is open its progress window says what goes where, and the
 // program's other windows take no input, without being disabled; afterwards
-// they take input again. "中止打印" ends the job with what was drawn so far.
-TEST(PrintToFile, TheProgressWindowBlocksOtherWindowsAndAbortKeepsWhatWasDrawn) {
+// they take input again. "中止打印" ends the job at once and nothing is
+// printed: no output file, and a file of that name stays as it was.
+TEST(PrintToFile, TheProgressWindowBlocksOtherWindowsAndAbortPrintsNothing) {
     TempDir dir;
     WatchedBoard board;
     board.set_picture(SlotId::Box1, solid(dir, kRed, "300x200", "top.png"));
     board.set_picture(SlotId::Box2, solid(dir, kGreen, "300x200", "middle.png"));
-    board.set_picture(SlotId::Box3, solid(dir, kBlue, "300x200", "bottom.png"));
+    // Large enough that the job is still making the page when the click
+    // arrives.
+    board.set_picture(SlotId::Box3, solid(dir, kBlue, "6000x4000", "bottom.png"));
 
     QWidget other;  // stands for the main window
     other.setWindowTitle(QStringLiteral("other"));
@@ -378,9 +389,8 @@ TEST(PrintToFile, TheProgressWindowBlocksOtherWindowsAndAbortKeepsWhatWasDrawn) 
             EXPECT_EQ(clicks, 0);
             EXPECT_TRUE(other.isEnabled());
         }
-        if (id == SlotId::Box2) {
-            // Pressed now, it takes effect when the next drawing step
-            // handles pending events.
+        if (id == SlotId::Box3) {
+            // Pressed now, it takes effect as soon as the job's loop runs.
             QWidget* progress = progress_window();
             ASSERT_NE(progress, nullptr);
             QMetaObject::invokeMethod(progress->findChild<QPushButton*>(), "click", Qt::QueuedConnection);
@@ -391,14 +401,10 @@ TEST(PrintToFile, TheProgressWindowBlocksOtherWindowsAndAbortKeepsWhatWasDrawn) 
     EXPECT_TRUE(seen);
     EXPECT_FALSE(printer.is_open());
     EXPECT_EQ(progress_window(), nullptr);
-
-    ASSERT_EQ(pdf_pages(out), 1);
-    const Raster page = rasterise(out);
-    const auto red = find_colour(page, kRed);
-    ASSERT_TRUE(red);
-    EXPECT_LE(edge_error_mm(*red, expected_box(print::kCardLayout[0], 0, 0)), kOnePixelMm);
-    EXPECT_FALSE(find_colour(page, kGreen));
-    EXPECT_FALSE(find_colour(page, kBlue));
+    // The page may still be in the making when the job has ended: it must
+    // come to nothing, then too.
+    QTest::qWait(1500);
+    EXPECT_EQ(files_under(dir.path()), (std::set<std::string>{"top.png", "middle.png", "bottom.png"}));
 
     QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, QPoint(50, 20));
     EXPECT_EQ(clicks, 1);
@@ -450,14 +456,6 @@ TEST(PrintToFile, EachDialogStartsFromPortraitWithTheCopiesAcceptedLast) {
 
 namespace tovalin::test {
 namespace {
-
-// Every file under `dir`, as paths relative to it.
-std::set<std::string> files_under(const std::filesystem::path& dir) {
-    std::set<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
-        if (!entry.is_directory()) files.insert(std::filesystem::relative(entry.path(), dir).string());
-    return files;
-}
 
 // An environment variable set for the life of the object.
 class ScopedEnv {

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "print/pdf_catalogue.h"
+#include "print/pdf_document.h"
 
 #include <qpdf/qpdf-c.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QLibrary>
+#include <cerrno>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tovalin::print {
@@ -28,6 +34,7 @@ struct Qpdf {
     decltype(&qpdf_oh_new_dictionary) new_dictionary = nullptr;
     decltype(&qpdf_oh_new_name) new_name = nullptr;
     decltype(&qpdf_oh_replace_key) replace_key = nullptr;
+    decltype(&qpdf_init_write) init_write = nullptr;
     decltype(&qpdf_init_write_memory) init_write_memory = nullptr;
     decltype(&qpdf_set_decode_level) set_decode_level = nullptr;
     decltype(&qpdf_set_compress_streams) set_compress_streams = nullptr;
@@ -73,6 +80,7 @@ const Qpdf& qpdf() {
                    resolve(library, a.new_dictionary, "qpdf_oh_new_dictionary") &&
                    resolve(library, a.new_name, "qpdf_oh_new_name") &&
                    resolve(library, a.replace_key, "qpdf_oh_replace_key") &&
+                   resolve(library, a.init_write, "qpdf_init_write") &&
                    resolve(library, a.init_write_memory, "qpdf_init_write_memory") &&
                    resolve(library, a.set_decode_level, "qpdf_set_decode_level") &&
                    resolve(library, a.set_compress_streams, "qpdf_set_compress_streams") &&
@@ -128,10 +136,11 @@ int integer(const Qpdf& api, qpdf_data q, qpdf_oh dict, const char* key) {
     return api.is_integer(q, value) ? api.int_value(q, value) : -1;
 }
 
-// Puts each JPEG in place of its stand-in: the file's bytes under the DCT
-// filter, its size, its colour space, and for Adobe's CMYK the inverted
-// reading. False when a stand-in is missing.
-bool put_jpegs_in_place(const Qpdf& api, qpdf_data q, std::span<const JpegInPage> jpegs) {
+// Puts each picture in place of its stand-in: its data under its filter,
+// its size, its colour space, and for Adobe's CMYK the inverted reading.
+// Each picture's data is let go once libqpdf holds its copy. False when a
+// stand-in is missing.
+bool put_pictures_in_place(const Qpdf& api, qpdf_data q, std::span<PictureInPage> pictures) {
     std::vector<qpdf_oh> stand_ins;
     for (int p = 0; p < api.num_pages(q); ++p) {
         const qpdf_oh resources = api.get_key(q, api.page_n(q, static_cast<std::size_t>(p)), "/Resources");
@@ -145,22 +154,27 @@ bool put_jpegs_in_place(const Qpdf& api, qpdf_data q, std::span<const JpegInPage
             if (api.is_stream(q, object)) stand_ins.push_back(object);
         }
     }
-    for (const JpegInPage& jpeg : jpegs) {
+    for (std::size_t n = 0; n < pictures.size(); ++n) {
+        PictureInPage& picture = pictures[n];
         bool found = false;
         for (const qpdf_oh object : stand_ins) {
             const qpdf_oh dict = api.get_dict(q, object);
-            if (integer(api, q, dict, "/Width") != jpeg.placeholder || integer(api, q, dict, "/Height") != 1) continue;
-            api.replace_stream_data(q, object, jpeg.bytes.data(), jpeg.bytes.size(), api.new_name(q, "/DCTDecode"),
+            if (integer(api, q, dict, "/Width") != placeholder_width(n) || integer(api, q, dict, "/Height") != 1)
+                continue;
+            const char* filter = picture.filter == StreamFilter::Dct ? "/DCTDecode" : "/FlateDecode";
+            api.replace_stream_data(q, object, picture.data.data(), picture.data.size(), api.new_name(q, filter),
                                     api.new_null(q));
-            api.replace_key(q, dict, "/Width", api.new_integer(q, jpeg.as_is.stored.width));
-            api.replace_key(q, dict, "/Height", api.new_integer(q, jpeg.as_is.stored.height));
-            api.replace_key(q, dict, "/ColorSpace", api.new_name(q, colour_space(jpeg.as_is.components)));
+            std::vector<std::uint8_t>().swap(picture.data);
+            api.replace_key(q, dict, "/Width", api.new_integer(q, picture.stored.width));
+            api.replace_key(q, dict, "/Height", api.new_integer(q, picture.stored.height));
+            api.replace_key(q, dict, "/ColorSpace", api.new_name(q, colour_space(picture.components)));
             api.replace_key(q, dict, "/BitsPerComponent", api.new_integer(q, 8));
             api.remove_key(q, dict, "/SMask");
             api.remove_key(q, dict, "/Decode");
-            if (jpeg.as_is.inverted) {
+            api.remove_key(q, dict, "/DecodeParms");
+            if (picture.inverted) {
                 const qpdf_oh decode = api.new_array(q);
-                for (int i = 0; i < 4; ++i) {
+                for (int i = 0; i < picture.components; ++i) {
                     api.append_item(q, decode, api.new_integer(q, 1));
                     api.append_item(q, decode, api.new_integer(q, 0));
                 }
@@ -174,18 +188,76 @@ bool put_jpegs_in_place(const Qpdf& api, qpdf_data q, std::span<const JpegInPage
     return true;
 }
 
+// Sets up libqpdf's writer, into memory or into `file`: the streams are
+// copied as they are (the pictures are compressed already, and compressing
+// them again would double the time of a print), and with `unscaled` the
+// version is one that knows /PrintScaling.
+bool write_set_up(const Qpdf& api, qpdf_data q, bool unscaled, const char* file) {
+    if ((file ? api.init_write(q, file) : api.init_write_memory(q)) & QPDF_ERRORS) return false;
+    api.set_decode_level(q, qpdf_dl_none);
+    api.set_compress_streams(q, QPDF_FALSE);
+    if (unscaled) api.set_minimum_pdf_version(q, "1.6");
+    return true;
+}
+
+// libqpdf writes the document into a pipe, by the name /proc gives the
+// pipe's end, on a thread of its own, while this thread sends what comes
+// out of the pipe on: the document is never held whole a second time. All
+// of it is read, whatever `send` answers, so that the writer always ends.
+// Without /proc (a bare chroot) or a thread, it is written into memory and
+// sent from there.
+std::optional<QString> written(const Qpdf& api, const Session& session, bool unscaled, const PieceSink& send) {
+    const qpdf_data q = session.data();
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) == 0) {
+        const QByteArray write_end = "/proc/self/fd/" + QByteArray::number(ends[1]);
+        if (::access(write_end.constData(), W_OK) == 0) {
+            bool made = false;
+            const auto write = [&] {
+                made = write_set_up(api, q, unscaled, write_end.constData()) && !(api.write(q) & QPDF_ERRORS);
+                // A writer set up anew lets go of the last one's file,
+                // flushing what it still buffers into the pipe.
+                api.init_write_memory(q);
+                ::close(ends[1]);
+            };
+            std::optional<std::thread> writer;
+            try {
+                writer.emplace(write);
+            } catch (const std::system_error&) {
+            }
+            if (writer) {
+                std::optional<QString> failure;
+                std::vector<char> piece(256 * 1024);
+                for (;;) {
+                    const ssize_t n = ::read(ends[0], piece.data(), piece.size());
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) break;
+                    if (!failure) failure = send({piece.data(), static_cast<std::size_t>(n)});
+                }
+                writer->join();
+                ::close(ends[0]);
+                if (!made) return session.error();
+                return failure;
+            }
+        }
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+    if (!write_set_up(api, q, unscaled, nullptr) || (api.write(q) & QPDF_ERRORS)) return session.error();
+    return send({reinterpret_cast<const char*>(api.buffer(q)), api.buffer_length(q)});
+}
+
 }  // namespace
 
-namespace {
-
-CatalogueResult rewritten(const QByteArray& pdf, std::span<const JpegInPage> jpegs, bool unscaled) {
+std::optional<QString> finish_document(const QByteArray& pdf, std::span<PictureInPage> pictures, bool unscaled,
+                                       const PieceSink& send) {
     const Qpdf& api = qpdf();
-    if (!api.loaded) return {{}, QStringLiteral("libqpdf (libqpdf29) could not be loaded")};
+    if (!api.loaded) return QStringLiteral("libqpdf (libqpdf29) could not be loaded");
     Session session(api);
     const qpdf_data q = session.data();
-    if (api.read_memory(q, "printer output", pdf.constData(), static_cast<unsigned long long>(pdf.size()), nullptr) &
+    if (api.read_memory(q, "printed page", pdf.constData(), static_cast<unsigned long long>(pdf.size()), nullptr) &
         QPDF_ERRORS)
-        return {{}, session.error()};
+        return session.error();
 
     if (unscaled) {
         const qpdf_oh root = api.root(q);
@@ -199,29 +271,9 @@ CatalogueResult rewritten(const QByteArray& pdf, std::span<const JpegInPage> jpe
         }
     }
 
-    if (!put_jpegs_in_place(api, q, jpegs)) return {{}, QStringLiteral("a picture's place was not found in the page")};
+    if (!put_pictures_in_place(api, q, pictures)) return QStringLiteral("a picture's place was not found in the page");
 
-    if (api.init_write_memory(q) & QPDF_ERRORS) return {{}, session.error()};
-    // The streams are copied as they are: the pictures are compressed
-    // already, and compressing them again would double the time of a print.
-    api.set_decode_level(q, qpdf_dl_none);
-    api.set_compress_streams(q, QPDF_FALSE);
-    // The version that knows /PrintScaling.
-    if (unscaled) api.set_minimum_pdf_version(q, "1.6");
-    if (api.write(q) & QPDF_ERRORS) return {{}, session.error()};
-    const auto* bytes = reinterpret_cast<const char*>(api.buffer(q));
-    return {QByteArray(bytes, static_cast<qsizetype>(api.buffer_length(q))), {}};
-}
-
-}  // namespace
-
-CatalogueResult printed_without_scaling(const QByteArray& pdf, std::span<const JpegInPage> jpegs) {
-    return rewritten(pdf, jpegs, true);
-}
-
-CatalogueResult with_jpegs_in_place(const QByteArray& pdf, std::span<const JpegInPage> jpegs) {
-    if (jpegs.empty()) return {pdf, {}};
-    return rewritten(pdf, jpegs, false);
+    return written(api, session, unscaled, send);
 }
 
 }  // namespace tovalin::print
