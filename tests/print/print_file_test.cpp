@@ -184,43 +184,59 @@ TEST(PrintToFile, JpegsGoInAsTheyAreOtherPicturesLosslessNeverEnlargedAndAtMost6
     EXPECT_NE(std::search(printed.begin(), printed.end(), jpeg.begin(), jpeg.end()), printed.end());
 }
 
-// A JPEG that goes in as it is shows as a viewer shows the file: turned or
-// mirrored by its EXIF orientation, every one of them; CMYK as Adobe writes
-// it, in its own colours; grey and progressive ones too. Each rectangle is
-// held against ImageMagick's upright reading of the file, a quarter of the
-// way in from each corner: a wrong turn or mirror swaps colours there.
-TEST(PrintToFile, JpegsShowAsAViewerShowsThem) {
+// Every kind of picture shows as a viewer shows the file. A JPEG that goes
+// in as it is: turned or mirrored by its EXIF orientation, every one of
+// them; CMYK as Adobe writes it, in its own colours; grey and progressive
+// ones too. Any other picture decoded and compressed losslessly:
+// transparency over white, 16-bit and palette PNGs, BMP, GIF, grey. Each
+// rectangle is held against ImageMagick's upright reading of the file,
+// flattened on white, a quarter of the way in from each corner: a wrong
+// turn or mirror swaps colours there, an inverted CMYK or a lost channel
+// changes them.
+TEST(PrintToFile, PicturesShowAsAViewerShowsThem) {
     TempDir dir;
     // Four colours, one to a quarter, so that each of the eight
     // orientations puts them in another order.
-    const auto quarters = make_with_convert(
+    const std::string quarters_drawn =
         "-size 400x240 xc:red -fill blue -draw 'rectangle 200,0 399,119' -fill lime -draw 'rectangle 0,120 199,239' "
-        "-fill yellow -draw 'rectangle 200,120 399,239' -quality 95",
-        dir / "quarters.jpg");
-    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> pictures;
+        "-fill yellow -draw 'rectangle 200,120 399,239'";
+    const auto quarters = make_with_convert(quarters_drawn + " -quality 95", dir / "quarters.jpg");
+    struct Kind {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Kind> kinds;
     for (int orientation = 1; orientation <= 8; ++orientation)
-        pictures.emplace_back("orientation " + std::to_string(orientation), with_exif(quarters, orientation, orientation % 2));
-    pictures.emplace_back("Adobe CMYK", make_with_convert("-size 400x240 xc:'rgb(30,160,90)' -colorspace CMYK -quality 95",
-                                                          dir / "cmyk.jpg"));
-    pictures.emplace_back("progressive grey",
-                          make_with_convert("-size 400x240 gradient:white-black -colorspace Gray -interlace JPEG", dir / "grey.jpg"));
+        kinds.push_back({"orientation " + std::to_string(orientation), with_exif(quarters, orientation, orientation % 2)});
+    kinds.push_back({"Adobe CMYK", make_with_convert("-size 400x240 xc:'rgb(30,160,90)' -colorspace CMYK -quality 95",
+                                                     dir / "cmyk.jpg")});
+    kinds.push_back({"progressive grey", make_with_convert("-size 400x240 gradient:white-black -colorspace Gray -interlace JPEG",
+                                                           dir / "grey.jpg")});
+    kinds.push_back({"PNG, half transparent",
+                     make_with_convert(quarters_drawn + " -alpha set -channel A -evaluate set 50% +channel -define png:color-type=6",
+                                       dir / "alpha.png")});
+    kinds.push_back({"PNG, 16-bit", make_with_convert(quarters_drawn + " -define png:bit-depth=16 -define png:color-type=2", dir / "deep.png")});
+    kinds.push_back({"PNG, palette", make_with_convert(quarters_drawn + " -define png:color-type=3", dir / "palette.png")});
+    kinds.push_back({"PNG, grey", make_with_convert("-size 400x240 gradient:white-black -colorspace Gray", dir / "grey.png")});
+    kinds.push_back({"BMP", make_with_convert(quarters_drawn + " -define bmp:format=bmp3", dir / "quarters.bmp")});
+    kinds.push_back({"GIF", make_with_convert(quarters_drawn, dir / "quarters.gif")});
 
-    for (std::size_t first = 0; first < pictures.size(); first += 3) {
+    for (std::size_t first = 0; first < kinds.size(); first += 3) {
         slots::SlotBoard board;
         std::vector<std::filesystem::path> files;
-        for (std::size_t i = 0; i < 3 && first + i < pictures.size(); ++i) {
-            const auto file = dir / ("p" + std::to_string(first + i) + ".jpg");
-            write_file(file, pictures[first + i].second);
+        for (std::size_t i = 0; i < 3 && first + i < kinds.size(); ++i) {
+            const auto file = dir / ("p" + std::to_string(first + i));
+            write_file(file, kinds[first + i].bytes);
             files.push_back(file);
-            board.set_picture(slots::kSlots[i].id, pictures[first + i].second);
+            board.set_picture(slots::kSlots[i].id, kinds[first + i].bytes);
         }
         print::Printer printer;
         const auto out = dir / ("kinds" + std::to_string(first) + ".prn");
         print_into(printer, board, SlotGroup::CardGroup, out);
         const Raster page = rasterise(out);
         for (std::size_t i = 0; i < files.size(); ++i) {
-            SCOPED_TRACE(pictures[first + i].first);
-            const picture::Bitmap upright = magick_decode(files[i], "-auto-orient");
+            SCOPED_TRACE(kinds[first + i].name);
+            const picture::Bitmap upright = magick_decode(files[i], "-auto-orient -background white -alpha remove");
             const Expected place = expected_box(print::kCardLayout[i], 0, 0);
             for (const auto& [fx, fy] : {std::pair{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}}) {
                 const std::uint8_t* want = upright.row(static_cast<int>(fy * upright.height)) + 4 * static_cast<int>(fx * upright.width);
