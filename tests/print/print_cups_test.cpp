@@ -224,6 +224,45 @@ TEST_F(ThroughCups, AJobTheQueueRefusesIsSaidOnce) {
     EXPECT_EQ(completed_jobs(kSecondQueue, done + 1).size(), done + 1);
 }
 
+// Jobs of every state on `queue`: pending, held, processing, stopped,
+// cancelled, aborted and completed.
+int all_jobs(const QString& queue) {
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs(&jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    cupsFreeJobs(n, jobs);
+    return n;
+}
+
+// "中止打印" while the page is being made: the progress window goes at once
+// and the queue never sees a job, not even a cancelled one.
+TEST_F(ThroughCups, AnAbortedJobLeavesNothingInTheSpooler) {
+    TempDir dir;
+    WatchedBoard board;
+    // Large enough that the job is still making the page when the click
+    // arrives.
+    for (const SlotId id : {SlotId::Box1, SlotId::Box2, SlotId::Box3})
+        board.set_picture(id, make_with_convert("-size 6000x4000 xc:blue", dir / "large.png"));
+    board.on_read = [&](SlotId id) {
+        if (id != SlotId::Box3) return;
+        QWidget* progress = progress_window();
+        ASSERT_NE(progress, nullptr);
+        QMetaObject::invokeMethod(progress->findChild<QPushButton*>(), "click", Qt::QueuedConnection);
+    };
+    const int before = all_jobs(kDefaultQueue);
+    print::Printer printer;
+    {
+        ModalAnswers answers;
+        answers.then<QPrintDialog>([](QPrintDialog* d) { d->accept(); });
+        print::print_group(printer, board, SlotGroup::CardGroup);
+        EXPECT_TRUE(answers.done());
+    }
+    EXPECT_EQ(progress_window(), nullptr);
+    // The page may still be in the making when the job has ended: it must
+    // come to nothing, then too.
+    QThread::msleep(2000);
+    EXPECT_EQ(all_jobs(kDefaultQueue), before);
+}
+
 // With printers installed, the file entry of the dialog: a file has no
 // border, neither the queue's nor Qt's default margins.
 TEST_F(ThroughCups, PrintingToAFileBesideInstalledPrintersHasNoBorder) {
