@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A print command for three 12-megapixel photos, timed from the print
-// dialog's OK to the document handed over: to CUPS (through a private
-// scheduler) or into a file. Beside it, for reference, the same photos drawn
-// whole and lossless, as Qt would embed them at the device's 1200 dpi.
+// A print command, timed from the print dialog's OK to the document handed
+// over: to CUPS (through a private scheduler) or into a file. Three pages:
+//   cards      three 12-megapixel JPEG photos on the card slots
+//   household  two 12-megapixel JPEG photos on 图片框4 and 图片框6
+//   cards_png  three 20-megapixel PNG photos on the card slots (the pictures
+//              that are decoded and compressed again)
+// Beside them, for reference, the JPEG photos drawn whole and lossless, as
+// Qt would embed them at the device's 1200 dpi.
 //
 //   bench/fetch-photos
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVALIN_BUILD_BENCH=ON
 //   cmake --build build-bench --target print_bench
 //   tests/print/with-cupsd build-bench/bench/print_bench --benchmark_repetitions=5
 //   (add --benchmark_report_aggregates_only=true for the medians alone)
+// rss_before_MB is the program's resident memory with the pictures in their
+// slots, peak_rss_MB its peak while the page was printed.
 #include <benchmark/benchmark.h>
 #include <cups/cups.h>
 #include <sys/resource.h>
@@ -23,7 +29,9 @@
 #include <QPrinter>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,39 +58,80 @@ std::vector<std::uint8_t> read_all(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Three different 12-megapixel (4000 x 3000) JPEG photos, made once from the
-// fetched ones.
-const std::vector<slots::Picture>& photos() {
-    static std::vector<slots::Picture> made = [] {
-        std::vector<slots::Picture> out;
-        const fs::path src = TOVALIN_PHOTOS;
-        if (!fs::exists(src / "baseline.jpg") || !fs::exists(src / "progressive.jpg")) return out;
-        fs::create_directories(kWork);
-        const std::pair<const char*, const char*> recipes[] = {
-            {"baseline.jpg", "-resize 4000x3000!"},
-            {"progressive.jpg", "-resize 4000x3000!"},
-            {"baseline.jpg", "-gravity center -crop 4000x3000+0+0 +repage"},
-        };
-        int i = 0;
-        for (const auto& [file, how] : recipes) {
-            const fs::path made_file = kWork / ("photo" + std::to_string(i++) + ".jpg");
-            if (!fs::exists(made_file)) {
-                const std::string cmd = "convert '" + (src / file).string() + "' " + how + " -quality 92 '" +
-                                        made_file.string() + "'";
-                if (std::system(cmd.c_str()) != 0) return std::vector<slots::Picture>{};
-            }
-            out.push_back(read_all(made_file));
+struct Recipe {
+    const char* from;
+    const char* how;
+    const char* made;
+};
+
+// Pictures made once from the fetched photos; none if they are missing.
+std::vector<slots::Picture> made_from_photos(const std::vector<Recipe>& recipes) {
+    std::vector<slots::Picture> out;
+    const fs::path src = TOVALIN_PHOTOS;
+    if (!fs::exists(src / "baseline.jpg") || !fs::exists(src / "progressive.jpg")) return out;
+    fs::create_directories(kWork);
+    for (const Recipe& r : recipes) {
+        const fs::path made_file = kWork / r.made;
+        if (!fs::exists(made_file)) {
+            const std::string cmd =
+                "convert '" + (src / r.from).string() + "' " + r.how + " '" + made_file.string() + "'";
+            if (std::system(cmd.c_str()) != 0) return {};
         }
-        return out;
-    }();
+        out.push_back(read_all(made_file));
+    }
+    return out;
+}
+
+// Three different 12-megapixel (4000 x 3000) JPEG photos.
+const std::vector<slots::Picture>& photos() {
+    static const std::vector<slots::Picture> made = made_from_photos({
+        {"baseline.jpg", "-resize 4000x3000! -quality 92", "photo0.jpg"},
+        {"progressive.jpg", "-resize 4000x3000! -quality 92", "photo1.jpg"},
+        {"baseline.jpg", "-gravity center -crop 4000x3000+0+0 +repage -quality 92", "photo2.jpg"},
+    });
     return made;
 }
 
-long peak_rss_kb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// Three different 20-megapixel (6028 x 3391) PNG photos.
+const std::vector<slots::Picture>& png_photos() {
+    static const std::vector<slots::Picture> made = made_from_photos({
+        {"baseline.jpg", "-define png:compression-level=6", "photo0.png"},
+        {"baseline.jpg", "-flop -define png:compression-level=6", "photo1.png"},
+        {"baseline.jpg", "-flip -define png:compression-level=6", "photo2.png"},
+    });
+    return made;
 }
+
+enum class Page { Cards, Household, CardsPng };
+
+// The page's pictures on their slots; false when the photos are missing.
+bool set_up(slots::SlotBoard& board, Page page) {
+    const auto& pics = page == Page::CardsPng ? png_photos() : photos();
+    if (pics.size() != 3) return false;
+    if (page == Page::Household) {
+        board.set_picture(slots::SlotId::Box4, pics[0]);
+        board.set_picture(slots::SlotId::Box6, pics[1]);
+    } else {
+        board.set_picture(slots::SlotId::Box1, pics[0]);
+        board.set_picture(slots::SlotId::Box2, pics[1]);
+        board.set_picture(slots::SlotId::Box3, pics[2]);
+    }
+    return true;
+}
+
+// The process's resident memory now, and its peak since the last
+// reset_peak_rss(), in kB (Linux: VmRSS and VmHWM, reset through
+// clear_refs).
+long status_kb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+    return 0;
+}
+long rss_kb() { return status_kb("VmRSS:"); }
+long peak_rss_kb() { return status_kb("VmHWM:"); }
+void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Waits until the private scheduler has finished every job, so that its
 // filters do not run during the next measurement.
@@ -110,14 +159,14 @@ double last_job_bytes() {
 
 // One print command with its dialogs answered; returns the seconds from the
 // print dialog's OK to the end of the command.
-double one_print(const slots::SlotAccess& board, bool to_file, const fs::path& file) {
+double one_print(const slots::SlotAccess& board, slots::SlotGroup group, bool to_file, const fs::path& file) {
     print::Printer printer;
     QElapsedTimer ok;
     std::function<void()> poll;
-    bool done = false;
+    // The polls end with this command: none is left to run in the next.
+    QObject polls;
     poll = [&] {
-        if (done) return;
-        QTimer::singleShot(5, poll);
+        QTimer::singleShot(5, &polls, poll);
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* d = qobject_cast<QPrintDialog*>(modal); d && d->isVisible()) {
             if (to_file) {
@@ -131,36 +180,37 @@ double one_print(const slots::SlotAccess& board, bool to_file, const fs::path& f
             static_cast<QDialog*>(f)->accept();
         }
     };
-    QTimer::singleShot(5, poll);
-    print::print_group(printer, board, slots::SlotGroup::CardGroup);
-    const double seconds = ok.isValid() ? ok.nsecsElapsed() / 1e9 : 0;
-    done = true;
-    return seconds;
+    QTimer::singleShot(5, &polls, poll);
+    print::print_group(printer, board, group);
+    return ok.isValid() ? ok.nsecsElapsed() / 1e9 : 0;
 }
 
-void print_command(benchmark::State& state, bool to_file) {
-    const auto& pics = photos();
-    if (pics.size() != 3) return state.SkipWithError("photos missing: run bench/fetch-photos");
+void print_command(benchmark::State& state, Page page, bool to_file) {
     if (!to_file && std::getenv("WITH_CUPSD_SKIP")) return state.SkipWithError("no private CUPS: run under tests/print/with-cupsd");
     if (!to_file && !std::getenv("CUPS_SERVER")) return state.SkipWithError("run under tests/print/with-cupsd");
     slots::SlotBoard board;
-    board.set_picture(slots::SlotId::Box1, pics[0]);
-    board.set_picture(slots::SlotId::Box2, pics[1]);
-    board.set_picture(slots::SlotId::Box3, pics[2]);
-    const long rss_before = peak_rss_kb();
+    if (!set_up(board, page)) return state.SkipWithError("photos missing: run bench/fetch-photos");
+    const auto group = page == Page::Household ? slots::SlotGroup::HouseholdGroup : slots::SlotGroup::CardGroup;
+    double files = 0;
+    for (const slots::SlotId id : slots::slots_of(group)) files += static_cast<double>(board.picture(id).size());
+    const long rss_before = rss_kb();
+    long peak = 0;
     const fs::path file = kWork / "out.prn";
     double size = 0;
     for (auto _ : state) {
         if (!to_file) wait_for_idle_cups();
         fs::remove(file);  // no question about replacing it
-        const double seconds = one_print(board, to_file, file);
+        reset_peak_rss();
+        const double seconds = one_print(board, group, to_file, file);
+        peak = std::max(peak, peak_rss_kb());
         if (seconds <= 0) return state.SkipWithError("the print dialog was not shown");
         state.SetIterationTime(seconds);
         size = to_file ? static_cast<double>(fs::file_size(file)) : last_job_bytes();
     }
     if (!to_file) wait_for_idle_cups();
     state.counters["spooled_MB"] = size / 1e6;
-    state.counters["peak_rss_MB"] = peak_rss_kb() / 1024.0;
+    state.counters["files_MB"] = files / 1e6;
+    state.counters["peak_rss_MB"] = peak / 1024.0;
     state.counters["rss_before_MB"] = rss_before / 1024.0;
 }
 
@@ -190,8 +240,18 @@ void whole_photos_lossless(benchmark::State& state) {
     state.counters["spooled_MB"] = size / 1e6;
 }
 
-BENCHMARK_CAPTURE(print_command, to_cups, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(print_command, to_file, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(print_command, cards/to_cups, Page::Cards, false)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(print_command, cards/to_file, Page::Cards, true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(print_command, household/to_cups, Page::Household, false)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(print_command, household/to_file, Page::Household, true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(print_command, cards_png/to_cups, Page::CardsPng, false)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(print_command, cards_png/to_file, Page::CardsPng, true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(whole_photos_lossless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -46,7 +46,7 @@ struct PictureInPage {
     PageRect rect;
     StreamFilter filter = StreamFilter::Flate;
     // The JPEG file itself, or 8-bit samples (grey or RGB, rows top to
-    // bottom) in a zlib stream.
+    // bottom, each row led by its PNG filter byte) in a zlib stream.
     std::vector<std::uint8_t> data;
     picture::Size stored;  // of the samples, before the orientation
     int components = 3;    // 1 grey, 3 RGB (or YCbCr), 4 CMYK (or YCCK)

@@ -161,9 +161,18 @@ bool put_pictures_in_place(const Qpdf& api, qpdf_data q, std::span<PictureInPage
             const qpdf_oh dict = api.get_dict(q, object);
             if (integer(api, q, dict, "/Width") != placeholder_width(n) || integer(api, q, dict, "/Height") != 1)
                 continue;
-            const char* filter = picture.filter == StreamFilter::Dct ? "/DCTDecode" : "/FlateDecode";
-            api.replace_stream_data(q, object, picture.data.data(), picture.data.size(), api.new_name(q, filter),
-                                    api.new_null(q));
+            const bool dct = picture.filter == StreamFilter::Dct;
+            qpdf_oh parameters = api.new_null(q);
+            if (!dct) {
+                // Each row is led by its PNG filter byte.
+                parameters = api.new_dictionary(q);
+                api.replace_key(q, parameters, "/Predictor", api.new_integer(q, 15));
+                api.replace_key(q, parameters, "/Colors", api.new_integer(q, picture.components));
+                api.replace_key(q, parameters, "/BitsPerComponent", api.new_integer(q, 8));
+                api.replace_key(q, parameters, "/Columns", api.new_integer(q, picture.stored.width));
+            }
+            api.replace_stream_data(q, object, picture.data.data(), picture.data.size(),
+                                    api.new_name(q, dct ? "/DCTDecode" : "/FlateDecode"), parameters);
             std::vector<std::uint8_t>().swap(picture.data);
             api.replace_key(q, dict, "/Width", api.new_integer(q, picture.stored.width));
             api.replace_key(q, dict, "/Height", api.new_integer(q, picture.stored.height));
@@ -171,7 +180,6 @@ bool put_pictures_in_place(const Qpdf& api, qpdf_data q, std::span<PictureInPage
             api.replace_key(q, dict, "/BitsPerComponent", api.new_integer(q, 8));
             api.remove_key(q, dict, "/SMask");
             api.remove_key(q, dict, "/Decode");
-            api.remove_key(q, dict, "/DecodeParms");
             if (picture.inverted) {
                 const qpdf_oh decode = api.new_array(q);
                 for (int i = 0; i < picture.components; ++i) {
