@@ -22,6 +22,11 @@ slots::Picture WindowSlots::picture(slots::SlotId id) const {
     return b ? b->picture() : slots::Picture{};
 }
 
+slots::SharedPicture WindowSlots::shared_picture(slots::SlotId id) const {
+    const forms::PictureBox* b = box(id);
+    return b ? b->shared_picture() : nullptr;
+}
+
 bool WindowSlots::filled(slots::SlotId id) const {
     const forms::PictureBox* b = box(id);
     return b && b->has_picture();

@@ -27,6 +27,7 @@ class WindowSlots : public slots::SlotAccess {
 public:
     explicit WindowSlots(const forms::Window& window);
     slots::Picture picture(slots::SlotId id) const override;
+    slots::SharedPicture shared_picture(slots::SlotId id) const override;
     bool filled(slots::SlotId id) const override;
     void set_picture(slots::SlotId id, slots::Picture bytes) override;
     void set_enabled(slots::SlotId id, bool enabled) override;

@@ -64,9 +64,11 @@ struct Recipe {
     const char* made;
 };
 
-// Pictures made once from the fetched photos; none if they are missing.
-std::vector<slots::Picture> made_from_photos(const std::vector<Recipe>& recipes) {
-    std::vector<slots::Picture> out;
+// Pictures made once from the fetched photos, as files; none if the photos
+// are missing. The files are read into the slots for each print alone, so
+// that the program holds them once, as it does.
+std::vector<fs::path> made_from_photos(const std::vector<Recipe>& recipes) {
+    std::vector<fs::path> out;
     const fs::path src = TOVALIN_PHOTOS;
     if (!fs::exists(src / "baseline.jpg") || !fs::exists(src / "progressive.jpg")) return out;
     fs::create_directories(kWork);
@@ -77,14 +79,14 @@ std::vector<slots::Picture> made_from_photos(const std::vector<Recipe>& recipes)
                 "convert '" + (src / r.from).string() + "' " + r.how + " '" + made_file.string() + "'";
             if (std::system(cmd.c_str()) != 0) return {};
         }
-        out.push_back(read_all(made_file));
+        out.push_back(made_file);
     }
     return out;
 }
 
 // Three different 12-megapixel (4000 x 3000) JPEG photos.
-const std::vector<slots::Picture>& photos() {
-    static const std::vector<slots::Picture> made = made_from_photos({
+const std::vector<fs::path>& photos() {
+    static const std::vector<fs::path> made = made_from_photos({
         {"baseline.jpg", "-resize 4000x3000! -quality 92", "photo0.jpg"},
         {"progressive.jpg", "-resize 4000x3000! -quality 92", "photo1.jpg"},
         {"baseline.jpg", "-gravity center -crop 4000x3000+0+0 +repage -quality 92", "photo2.jpg"},
@@ -93,8 +95,8 @@ const std::vector<slots::Picture>& photos() {
 }
 
 // Three different 20-megapixel (6028 x 3391) PNG photos.
-const std::vector<slots::Picture>& png_photos() {
-    static const std::vector<slots::Picture> made = made_from_photos({
+const std::vector<fs::path>& png_photos() {
+    static const std::vector<fs::path> made = made_from_photos({
         {"baseline.jpg", "-define png:compression-level=6", "photo0.png"},
         {"baseline.jpg", "-flop -define png:compression-level=6", "photo1.png"},
         {"baseline.jpg", "-flip -define png:compression-level=6", "photo2.png"},
@@ -109,12 +111,12 @@ bool set_up(slots::SlotBoard& board, Page page) {
     const auto& pics = page == Page::CardsPng ? png_photos() : photos();
     if (pics.size() != 3) return false;
     if (page == Page::Household) {
-        board.set_picture(slots::SlotId::Box4, pics[0]);
-        board.set_picture(slots::SlotId::Box6, pics[1]);
+        board.set_picture(slots::SlotId::Box4, read_all(pics[0]));
+        board.set_picture(slots::SlotId::Box6, read_all(pics[1]));
     } else {
-        board.set_picture(slots::SlotId::Box1, pics[0]);
-        board.set_picture(slots::SlotId::Box2, pics[1]);
-        board.set_picture(slots::SlotId::Box3, pics[2]);
+        board.set_picture(slots::SlotId::Box1, read_all(pics[0]));
+        board.set_picture(slots::SlotId::Box2, read_all(pics[1]));
+        board.set_picture(slots::SlotId::Box3, read_all(pics[2]));
     }
     return true;
 }
@@ -228,7 +230,7 @@ void whole_photos_lossless(benchmark::State& state) {
         QPainter painter(&printer);
         painter.setRenderHint(QPainter::LosslessImageRendering);
         for (std::size_t i = 0; i < 3; ++i) {
-            auto image = picture::decode(pics[i]);
+            auto image = picture::decode(read_all(pics[i]));
             const QImage q(image->pixels.bgra.data(), image->pixels.width, image->pixels.height,
                            static_cast<qsizetype>(image->pixels.stride()), QImage::Format_RGB32);
             painter.drawImage(print::device_rect(print::kCardLayout[i], 1200, 1200), q);

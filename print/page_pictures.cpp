@@ -90,7 +90,7 @@ std::vector<std::uint8_t> predicted_samples(const picture::Bitmap& b, int compon
 std::optional<PictureInPage> decoded(const PagePicture& page_picture, picture::Scaling scaling) {
     picture::DecodeOptions options;
     options.target = embed_target(page_picture.rect);
-    auto image = picture::decode(page_picture.file, options);
+    auto image = picture::decode(*page_picture.file, options);
     if (!image || image->pixels.empty()) return std::nullopt;
     picture::Bitmap bitmap = std::move(image->pixels);
     picture::flatten(bitmap, {255, 255, 255});
@@ -108,8 +108,9 @@ std::optional<PictureInPage> decoded(const PagePicture& page_picture, picture::S
     out.components = is_grey(bitmap) ? 1 : 3;
     std::vector<std::uint8_t> samples = predicted_samples(bitmap, out.components);
     bitmap = {};
-    out.data = deflated(samples);
-    if (out.data.empty()) return std::nullopt;
+    std::vector<std::uint8_t> packed = deflated(samples);
+    if (packed.empty()) return std::nullopt;
+    out.data = std::make_shared<const std::vector<std::uint8_t>>(std::move(packed));
     return out;
 }
 
@@ -123,7 +124,8 @@ picture::Size embedded_size(picture::Size natural, PageRect r) {
 }
 
 std::optional<PictureInPage> picture_in_page(PagePicture page_picture, picture::Scaling scaling) {
-    if (const auto as_is = picture::jpeg_as_is(page_picture.file)) {
+    if (!page_picture.file) return std::nullopt;
+    if (const auto as_is = picture::jpeg_as_is(*page_picture.file)) {
         PictureInPage out;
         out.rect = page_picture.rect;
         out.filter = StreamFilter::Dct;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,9 +33,14 @@ picture::Size embed_target(PageRect r);
 // picture has.
 picture::Size embedded_size(picture::Size natural, PageRect r);
 
-// A picture as it waits in its slot, and where it goes on the page.
+// A picture's bytes, shared with the slot that holds them: a page of
+// large pictures is never held twice.
+using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+// A picture as it waits in its slot (never none), and where it goes on the
+// page.
 struct PagePicture {
-    std::vector<std::uint8_t> file;
+    SharedBytes file;
     PageRect rect;
 };
 
@@ -47,7 +53,7 @@ struct PictureInPage {
     StreamFilter filter = StreamFilter::Flate;
     // The JPEG file itself, or 8-bit samples (grey or RGB, rows top to
     // bottom, each row led by its PNG filter byte) in a zlib stream.
-    std::vector<std::uint8_t> data;
+    SharedBytes data;
     picture::Size stored;  // of the samples, before the orientation
     int components = 3;    // 1 grey, 3 RGB (or YCbCr), 4 CMYK (or YCCK)
     bool inverted = false; // four components as Adobe writes them: 255 is no ink

@@ -171,9 +171,9 @@ bool put_pictures_in_place(const Qpdf& api, qpdf_data q, std::span<PictureInPage
                 api.replace_key(q, parameters, "/BitsPerComponent", api.new_integer(q, 8));
                 api.replace_key(q, parameters, "/Columns", api.new_integer(q, picture.stored.width));
             }
-            api.replace_stream_data(q, object, picture.data.data(), picture.data.size(),
+            api.replace_stream_data(q, object, picture.data->data(), picture.data->size(),
                                     api.new_name(q, dct ? "/DCTDecode" : "/FlateDecode"), parameters);
-            std::vector<std::uint8_t>().swap(picture.data);
+            picture.data.reset();
             api.replace_key(q, dict, "/Width", api.new_integer(q, picture.stored.width));
             api.replace_key(q, dict, "/Height", api.new_integer(q, picture.stored.height));
             api.replace_key(q, dict, "/ColorSpace", api.new_name(q, colour_space(picture.components)));

@@ -18,8 +18,8 @@ void print_group(Printer& printer, const slots::SlotAccess& slots, slots::SlotGr
         const auto ids = slots::slots_of(group);
         std::vector<PagePicture> pictures;
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            slots::Picture bytes = slots.picture(ids[i]);
-            if (!bytes.empty()) pictures.push_back({std::move(bytes), layout[i]});
+            if (slots::SharedPicture bytes = slots.shared_picture(ids[i]))
+                pictures.push_back({std::move(bytes), layout[i]});
         }
         job->print(std::move(pictures));
     }

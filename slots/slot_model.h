@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace tovalin::slots {
 
 using Picture = std::vector<std::uint8_t>;
+using SharedPicture = std::shared_ptr<const Picture>;
 
 enum class SlotId { Box1, Box2, Box3, Box4, Box5, Box6 };
 enum class SlotGroup { CardGroup, HouseholdGroup };
@@ -59,6 +61,14 @@ class SlotAccess {
 public:
     virtual ~SlotAccess() = default;
     virtual Picture picture(SlotId id) const = 0;
+    // The picture's bytes shared rather than copied, for a reader that
+    // holds them a while (a print job, whose pictures can be tens of
+    // megabytes); none for an empty slot. A slot that stores its bytes
+    // shared hands them over as they are; this default copies them once.
+    virtual SharedPicture shared_picture(SlotId id) const {
+        Picture bytes = picture(id);
+        return bytes.empty() ? nullptr : std::make_shared<const Picture>(std::move(bytes));
+    }
     virtual bool filled(SlotId id) const = 0;
     virtual void set_picture(SlotId id, Picture bytes) = 0;
     virtual void set_enabled(SlotId id, bool enabled) = 0;
@@ -90,13 +100,16 @@ void clear(SlotAccess& slots);
 class SlotBoard : public SlotAccess {
 public:
     struct Slot {
-        Picture picture;
+        SharedPicture picture;  // none, or never empty
         bool enabled = true;
     };
 
-    Picture picture(SlotId id) const override { return at(id).picture; }
-    bool filled(SlotId id) const override { return !at(id).picture.empty(); }
-    void set_picture(SlotId id, Picture bytes) override { at(id).picture = std::move(bytes); }
+    Picture picture(SlotId id) const override { return at(id).picture ? *at(id).picture : Picture{}; }
+    SharedPicture shared_picture(SlotId id) const override { return at(id).picture; }
+    bool filled(SlotId id) const override { return at(id).picture != nullptr; }
+    void set_picture(SlotId id, Picture bytes) override {
+        at(id).picture = bytes.empty() ? nullptr : std::make_shared<const Picture>(std::move(bytes));
+    }
     void set_enabled(SlotId id, bool enabled) override { at(id).enabled = enabled; }
     bool enabled(SlotId id) const { return at(id).enabled; }
 

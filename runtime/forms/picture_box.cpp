@@ -35,7 +35,7 @@ void PictureBox::set_picture(std::vector<std::uint8_t> bytes, Preview made) {
     // The animation reads the bytes as it plays: it goes before they change.
     timer_.stop();
     animation_.reset();
-    bytes_ = std::move(bytes);
+    bytes_ = bytes.empty() ? nullptr : std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
     if (made.made_for(size(), devicePixelRatioF()))
         show_preview(std::move(made));
     else
@@ -51,9 +51,9 @@ PictureBox::PreviewRequest PictureBox::preview_request() const {
     return {settings_.mode, size(), devicePixelRatioF(), settings_.background, screen() ? screen()->depth() : 32};
 }
 
-std::vector<std::uint8_t> PictureBox::picture() const { return copy_value(bytes_); }
+std::vector<std::uint8_t> PictureBox::picture() const { return copy_value(bytes()); }
 
-void PictureBox::make_preview() { show_preview(preview_request().make(bytes_)); }
+void PictureBox::make_preview() { show_preview(preview_request().make(bytes())); }
 
 void PictureBox::show_preview(Preview preview) {
     timer_.stop();
@@ -66,7 +66,7 @@ void PictureBox::show_preview(Preview preview) {
 }
 
 void PictureBox::start_animation(int depth) {
-    auto animation = picture::Animation::open(bytes_);
+    auto animation = picture::Animation::open(bytes());
     if (!animation) return;  // a still picture
     const QSize drawn = preview_.still.size();
     const picture::Size screen_size = animation->screen();
@@ -111,7 +111,7 @@ void PictureBox::show_next_frame() {
 void PictureBox::paintEvent(QPaintEvent*) {
     // A preview is made for one size and one device pixel ratio; a box
     // moved to a screen of another ratio decodes its picture afresh.
-    if (!bytes_.empty() && !preview_.made_for(size(), devicePixelRatioF())) make_preview();
+    if (bytes_ && !preview_.made_for(size(), devicePixelRatioF())) make_preview();
 
     QPainter painter(this);
     // The same colours whether the box is enabled or not.

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -48,7 +49,11 @@ public:
     void set_picture(std::vector<std::uint8_t> bytes, Preview made);
     // A copy of the stored bytes, empty when there is no picture.
     std::vector<std::uint8_t> picture() const;
-    bool has_picture() const { return !bytes_.empty(); }
+    // The stored bytes themselves, shared, for a reader that must not copy
+    // them (a print job); none when there is no picture. They stay as they
+    // are: a new picture replaces them, it never changes them.
+    std::shared_ptr<const std::vector<std::uint8_t>> shared_picture() const { return bytes_; }
+    bool has_picture() const { return bytes_ != nullptr; }
 
     const PictureBoxSettings& settings() const { return settings_; }
     // What is drawn now; for tests and benchmarks.
@@ -75,7 +80,11 @@ private:
     void start_animation(int depth);
 
     PictureBoxSettings settings_;
-    std::vector<std::uint8_t> bytes_;
+    // None, or a picture's bytes (never empty).
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+    std::span<const std::uint8_t> bytes() const {
+        return bytes_ ? std::span<const std::uint8_t>(*bytes_) : std::span<const std::uint8_t>();
+    }
     Preview preview_;
     // The animation reads bytes_ as it plays; it goes before they change.
     std::optional<picture::Animation> animation_;

@@ -149,6 +149,10 @@ public:
         if (on_read) on_read(id);
         return SlotBoard::picture(id);
     }
+    slots::SharedPicture shared_picture(slots::SlotId id) const override {
+        if (on_read) on_read(id);
+        return SlotBoard::shared_picture(id);
+    }
 };
 
 // The print command's progress window while it is shown, or none.
