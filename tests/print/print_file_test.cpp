@@ -27,6 +27,7 @@
 #include "print_fixture.h"
 #include "support/exif.h"
 #include "support/magick.h"
+#include "support/ycck.h"
 
 namespace tovalin::test {
 namespace {
@@ -186,8 +187,9 @@ TEST(PrintToFile, JpegsGoInAsTheyAreOtherPicturesLosslessNeverEnlargedAndAtMost6
 
 // Every kind of picture shows as a viewer shows the file. A JPEG that goes
 // in as it is: turned or mirrored by its EXIF orientation, every one of
-// them; CMYK as Adobe writes it, in its own colours; grey and progressive
-// ones too. Any other picture decoded and compressed losslessly:
+// them; CMYK and YCCK as Adobe writes them, in their own colours; grey
+// and progressive ones too. Any other picture decoded and compressed
+// losslessly:
 // transparency over white, 16-bit and palette PNGs, BMP, GIF, grey. Each
 // rectangle is held against ImageMagick's upright reading of the file,
 // flattened on white, a quarter of the way in from each corner: a wrong
@@ -210,6 +212,13 @@ TEST(PrintToFile, PicturesShowAsAViewerShowsThem) {
         kinds.push_back({"orientation " + std::to_string(orientation), with_exif(quarters, orientation, orientation % 2)});
     kinds.push_back({"Adobe CMYK", make_with_convert("-size 400x240 xc:'rgb(30,160,90)' -colorspace CMYK -quality 95",
                                                      dir / "cmyk.jpg")});
+    // Quarters in inks that any conversion to RGB shows alike: a green of
+    // cyan, yellow and black, mid grey, white (no ink) and dark grey.
+    kinds.push_back({"Adobe YCCK", adobe_ycck_jpeg(400, 240, [](int x, int y) {
+                         using Inks = std::array<std::uint8_t, 4>;
+                         if (y < 120) return x < 200 ? Inks{207, 0, 111, 95} : Inks{0, 0, 0, 128};
+                         return x < 200 ? Inks{0, 0, 0, 0} : Inks{0, 0, 0, 220};
+                     })});
     kinds.push_back({"progressive grey", make_with_convert("-size 400x240 gradient:white-black -colorspace Gray -interlace JPEG",
                                                            dir / "grey.jpg")});
     kinds.push_back({"PNG, half transparent",
