@@ -20,15 +20,16 @@ namespace tovalin::print {
 // nowhere).
 using PieceSink = std::function<std::optional<QString>(std::span<const char>)>;
 
-// The stand-in's width for the n-th picture of a page: wider than the
-// stand-in of any other page picture could be mistaken for.
+// The n-th picture's stand-in is this many pixels wide: its width tells it
+// apart in the document from the other pictures' and from any image the
+// page's drawing could hold.
 constexpr int placeholder_width(std::size_t n) { return 7919 + static_cast<int>(n); }
 
 // Finishes `pdf`, a document as Qt's PDF engine made it, whose page has a
 // stand-in picture for each of `pictures`: placeholder_width(n) pixels wide
 // and one high, drawn where and turned as the n-th picture is to be shown.
 // Each stand-in's data and description are replaced with the picture's,
-// whose data is taken (`pictures` are left without it). With `unscaled`
+// whose data `pictures` then let go. With `unscaled`
 // the catalogue says that the document is to be printed without scaling
 // (/ViewerPreferences << /PrintScaling /None >>), so that a viewer's print
 // dialog opens at 100 % instead of shrinking the page to the printable
