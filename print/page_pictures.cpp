@@ -155,9 +155,13 @@ std::vector<std::optional<PictureInPage>> pictures_in_page(std::vector<PagePictu
             }
         }
     };
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    // A thread for each picture, however many cores there are: a page has
+    // three at most, and on two cores three threads end together, where two
+    // would leave a core idle while the third picture is made (a page of
+    // three 20-megapixel PNGs: 1.06 s rather than 1.24 s, for one more
+    // decode's memory at a time).
     std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < std::min(cores, pictures.size()); ++t) {
+    for (std::size_t t = 1; t < pictures.size(); ++t) {
         try {
             helpers.emplace_back(work);
         } catch (const std::system_error&) {

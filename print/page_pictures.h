@@ -2,7 +2,7 @@
 // How each picture of a printed page goes into the document: a JPEG as its
 // file holds it, anything else decoded for its rectangle and compressed
 // losslessly. Made away from the GUI thread, the pictures of a page side by
-// side on the machine's cores; nothing here touches the window toolkit.
+// side; nothing here touches the window toolkit.
 #pragma once
 
 #include <atomic>
@@ -66,9 +66,9 @@ struct PictureInPage {
 // white, reduced to embedded_size() and deflated, grey as one component.
 std::optional<PictureInPage> picture_in_page(PagePicture picture, picture::Scaling scaling);
 
-// The same for every picture of a page, in order, on as many threads as
-// there are cores (and pictures). Once `stop` is set no further picture is
-// begun; those not made are none.
+// The same for every picture of a page, in order, each on a thread of its
+// own. Once `stop` is set no further picture is begun; those not made are
+// none.
 std::vector<std::optional<PictureInPage>> pictures_in_page(std::vector<PagePicture> pictures,
                                                            picture::Scaling scaling, const std::atomic<bool>& stop);
 
