@@ -67,18 +67,18 @@ void draw_stand_in(QPainter& painter, std::size_t n, const PictureInPage& pictur
 // The page as Qt's PDF engine makes it, with the paper, margins, resolution
 // and name of the printer: each picture a stand-in. Empty if the engine
 // cannot start the document.
-QByteArray page_with_stand_ins(const JobSpec& spec, const std::vector<PictureInPage>& pictures) {
+QByteArray page_with_stand_ins(const JobSettings& settings, const std::vector<PictureInPage>& pictures) {
     QByteArray page;
     QBuffer buffer(&page);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
-    writer.setPageLayout(spec.layout);
-    writer.setResolution(spec.resolution);
-    writer.setTitle(spec.title);
-    writer.setCreator(spec.creator);
+    writer.setPageLayout(settings.layout);
+    writer.setResolution(settings.resolution);
+    writer.setTitle(settings.title);
+    writer.setCreator(settings.creator);
     QPainter painter;
     if (!painter.begin(&writer)) return {};
-    for (std::size_t n = 0; n < pictures.size(); ++n) draw_stand_in(painter, n, pictures[n], spec.resolution);
+    for (std::size_t n = 0; n < pictures.size(); ++n) draw_stand_in(painter, n, pictures[n], settings.resolution);
     painter.end();
     return page;
 }
@@ -89,19 +89,20 @@ QRect device_rect(PageRect r, double dpi_x, double dpi_y) {
     return {to_pixels(r.x, dpi_x), to_pixels(r.y, dpi_y), to_pixels(r.w, dpi_x), to_pixels(r.h, dpi_y)};
 }
 
-JobOutcome make_and_hand_on(const JobSpec& spec, std::vector<PagePicture> pictures, const std::atomic<bool>& aborted) {
+JobOutcome make_and_hand_on(const JobSettings& settings, std::vector<PagePicture> pictures,
+                            const std::atomic<bool>& aborted) {
     JobOutcome outcome;
     std::vector<PictureInPage> in_page;
-    for (auto& made : pictures_in_page(std::move(pictures), spec.scaling, aborted))
+    for (auto& made : pictures_in_page(std::move(pictures), settings.scaling, aborted))
         if (made) in_page.push_back(std::move(*made));
     if (aborted.load()) return outcome;
-    const QByteArray page = page_with_stand_ins(spec, in_page);
+    const QByteArray page = page_with_stand_ins(settings, in_page);
     // A document that cannot be started is not said, as a job that cannot
     // begin is not.
     if (page.isEmpty() || aborted.load()) return outcome;
-    if (!spec.output_file.isEmpty()) {
+    if (!settings.output_file.isEmpty()) {
         outcome.file_failure = write_whole_file(
-            spec.output_file,
+            settings.output_file,
             [&](int fd) {
                 return finish_document(page, in_page, true, [fd](std::span<const char> piece) {
                     return write_all(fd, piece);
@@ -110,7 +111,7 @@ JobOutcome make_and_hand_on(const JobSpec& spec, std::vector<PagePicture> pictur
             [&] { return !aborted.load(); }, QStringLiteral("aborted"));
     } else {
         outcome.spooler_refusal =
-            submit_to_cups(spec.printer_name, spec.title, spec.options, aborted, [&](const SendPiece& send) {
+            submit_to_cups(settings.printer_name, settings.title, settings.options, aborted, [&](const SendPiece& send) {
                 return finish_document(page, in_page, false, send);
             });
     }
@@ -147,8 +148,8 @@ void PrintJob::print(std::vector<PagePicture> pictures) {
         QObject hand_back;
         forms::run_in_background<JobOutcome>(
             hand_back,
-            [spec = spec(), pictures = std::move(pictures), aborted = aborted_]() mutable {
-                return make_and_hand_on(spec, std::move(pictures), *aborted);
+            [job_settings = settings(), pictures = std::move(pictures), aborted = aborted_]() mutable {
+                return make_and_hand_on(job_settings, std::move(pictures), *aborted);
             },
             [this, &loop](JobOutcome outcome) {
                 outcome_ = std::move(outcome);
@@ -173,17 +174,17 @@ void PrintJob::close() {
 
 QString PrintJob::printer_name() const { return printer_->printerName(); }
 
-JobSpec PrintJob::spec() const {
-    JobSpec spec;
-    spec.layout = printer_->pageLayout();
-    spec.resolution = printer_->resolution();
-    spec.title = printer_->docName();
-    spec.creator = printer_->creator();
-    spec.output_file = output_file_;
-    spec.printer_name = printer_->printerName();
-    if (output_file_.isEmpty()) spec.options = job_options();
-    spec.scaling = print_scaling();
-    return spec;
+JobSettings PrintJob::settings() const {
+    JobSettings settings;
+    settings.layout = printer_->pageLayout();
+    settings.resolution = printer_->resolution();
+    settings.title = printer_->docName();
+    settings.creator = printer_->creator();
+    settings.output_file = output_file_;
+    settings.printer_name = printer_->printerName();
+    if (output_file_.isEmpty()) settings.options = job_options();
+    settings.scaling = print_scaling();
+    return settings;
 }
 
 // What Qt's own CUPS support would ask for the job: the paper, the copies

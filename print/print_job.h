@@ -33,7 +33,7 @@ QRect device_rect(PageRect r, double dpi_x, double dpi_y);
 
 // Everything a job's document is made from and handed to, as values, so
 // that it is made away from the GUI thread.
-struct JobSpec {
+struct JobSettings {
     QPageLayout layout;  // the printer's paper, orientation and margins
     int resolution = 1200;
     QString title, creator;
@@ -58,7 +58,8 @@ struct JobOutcome {
 // Once `aborted` is set, nothing more is begun, and nothing reaches the
 // spooler or the file: a job CUPS has numbered is cancelled, the output
 // file is never given its name.
-JobOutcome make_and_hand_on(const JobSpec& spec, std::vector<PagePicture> pictures, const std::atomic<bool>& aborted);
+JobOutcome make_and_hand_on(const JobSettings& settings, std::vector<PagePicture> pictures,
+                            const std::atomic<bool>& aborted);
 
 // A job that prints to a file makes its document in memory and writes the
 // file when it is done: whole under the chosen name, or not at all.
@@ -108,7 +109,7 @@ private:
     // opens again.
     enum class State { New, Open, Closed };
 
-    JobSpec spec() const;
+    JobSettings settings() const;
     std::vector<CupsOption> job_options() const;
 
     State state_ = State::New;
