@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "slots/slot_model.h"
@@ -60,5 +61,9 @@ inline constexpr PageLayout kCardLayout{{{622, 415, 856, 540}, {622, 1215, 856, 
 inline constexpr PageLayout kHouseholdLayout{{{335, 260, 1430, 1050}, {335, 960, 1430, 1050}, {335, 1660, 1430, 1050}}};
 static_assert(page_layout(slots::SlotGroup::CardGroup) == kCardLayout);
 static_assert(page_layout(slots::SlotGroup::HouseholdGroup) == kHouseholdLayout);
+
+// A length in tenths of a millimetre as pixels at `dpi`, rounded to the
+// nearest pixel.
+inline int to_pixels(std::int32_t units, double dpi) { return static_cast<int>(std::lround(units * dpi / 254)); }
 
 }  // namespace tovalin::print

@@ -4,7 +4,6 @@
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -15,10 +14,6 @@
 namespace tovalin::print {
 
 namespace {
-
-constexpr double kUnitsPerInch = 254;  // tenths of a millimetre
-
-int at_embed_ppi(std::int32_t units) { return static_cast<int>(std::lround(units * kEmbedPpi / kUnitsPerInch)); }
 
 // A photo's samples, each row predicted from the one above and the pixel
 // to its left (PNG's Average filter), pack to about 60 % of what they do
@@ -116,7 +111,7 @@ std::optional<PictureInPage> decoded(const PagePicture& page_picture, picture::S
 
 }  // namespace
 
-picture::Size embed_target(PageRect r) { return {at_embed_ppi(r.w), at_embed_ppi(r.h)}; }
+picture::Size embed_target(PageRect r) { return {to_pixels(r.w, kEmbedPpi), to_pixels(r.h, kEmbedPpi)}; }
 
 picture::Size embedded_size(picture::Size natural, PageRect r) {
     const picture::Size t = embed_target(r);

@@ -10,7 +10,6 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QTransform>
-#include <cmath>
 
 #include "forms/background.h"
 #include "print/pdf_document.h"
@@ -20,10 +19,6 @@
 namespace tovalin::print {
 
 namespace {
-
-constexpr double kUnitsPerInch = 254;  // tenths of a millimetre
-
-int to_pixels(std::int32_t units, double dpi) { return static_cast<int>(std::lround(units * dpi / kUnitsPerInch)); }
 
 picture::Scaling print_scaling() {
     const QScreen* screen = QGuiApplication::primaryScreen();

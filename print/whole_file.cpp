@@ -33,11 +33,6 @@ std::optional<QString> write_all(int fd, std::span<const char> bytes) {
     return std::nullopt;
 }
 
-std::optional<QString> write_whole_file(const QString& path, const QByteArray& bytes) {
-    return write_whole_file(
-        path, [&](int fd) { return write_all(fd, {bytes.constData(), static_cast<std::size_t>(bytes.size())}); },
-        [] { return true; }, {});
-}
 
 // QSaveFile would do this, but Qt 6.4's commit() renames its temporary file
 // over the old one even when flushing it failed (a full disk turns the old

@@ -2,7 +2,6 @@
 // Writing the printer output file whole or not at all.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -10,17 +9,16 @@
 
 namespace tovalin::print {
 
-// Writes `bytes` as the file `path`: into a new file beside it, synced to
-// the disk, then renamed over `path`. On any failure the new file is removed
+// Writes the file `path`: into a new file beside it, synced to the disk,
+// then renamed over `path`. On any failure the new file is removed
 // and whatever `path` was stays exactly as it was; the result is then the
 // system's reason. A file that is replaced keeps its permissions; a new one
 // gets the user's usual ones (0666 less the umask).
-std::optional<QString> write_whole_file(const QString& path, const QByteArray& bytes);
-
-// The same, with the new file's contents written by `fill` into the
-// descriptor it is given (open for writing, empty), which answers none or
-// why it could not. `still_wanted` is asked last, before the rename: when
-// it says no, the new file goes and the result is `withdrawn`.
+//
+// The new file's contents are written by `fill` into the descriptor it is
+// given (open for writing, empty), which answers none or why it could not.
+// `still_wanted` is asked last, before the rename: when it says no, the new
+// file goes and the result is `withdrawn`.
 std::optional<QString> write_whole_file(const QString& path, const std::function<std::optional<QString>(int fd)>& fill,
                                         const std::function<bool()>& still_wanted, const QString& withdrawn);
 
